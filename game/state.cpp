@@ -1,0 +1,71 @@
+#include "game/state.h"
+
+#include "combat/promotion.h"
+
+namespace zeva {
+
+namespace {
+
+constexpr std::size_t kNameLength = 10;
+
+struct JetStart {
+  float x, angle, colour;
+};
+constexpr JetStart kJetStart[2] = {{50, 0, 3}, {580, 180, 9}};
+constexpr float kFullTank = 150;
+
+}  // namespace
+
+const char* flowName(Flow flow) {
+  switch (flow) {
+    case Flow::Title: return "title";
+    case Flow::StartSortie: return "startSortie";
+    case Flow::StartTurn: return "startTurn";
+    case Flow::KeyLoop: return "keyLoop";
+    case Flow::WaitNextSortie: return "waitForNextSortie";
+    case Flow::WaitBattleEnd: return "waitBattleEnd";
+    case Flow::BattleReport: return "battleReport";
+    case Flow::EndMenu: return "endMenu";
+    case Flow::History: return "history";
+    case Flow::ExitSequence: return "exitSequence";
+    case Flow::End: return "end";
+  }
+  return "unknown";
+}
+
+void resetBattle(Game& game, const std::string& name1, const std::string& name2) {
+  const std::string* names[2] = {&name1, &name2};
+  for (int i = 0; i < 2; ++i) {
+    Soldier fresh;
+    fresh.name = names[i]->substr(0, kNameLength);
+    fresh.rankLabel = rankLabelOf(fresh.rank);
+    game.soldiers[i] = fresh;
+  }
+  BattleState& battle = game.battle;
+  battle.turn = 1;
+  battle.heliPhase = {1, 1};
+  battle.heliRoll = {0, 0};
+  battle.skyColour = 0;
+  battle.startTime = game.machine.clock.timeOfDay();
+}
+
+void resetSortie(Game& game) {
+  for (int i = 0; i < 2; ++i) {
+    Jet& jet = game.jets[i];
+    jet.x = kJetStart[i].x;
+    jet.angle = kJetStart[i].angle;
+    jet.colour = kJetStart[i].colour;
+    jet.fuel = kFullTank;
+  }
+  game.battle.fuelScale = 51.0f / 150.0f;
+  game.battle.craterRadius = 5;
+  game.battle.jetSize = std::floor(game.randomUnit() * 8 + 12);
+}
+
+void passTurn(Game& game) { game.battle.turn = game.battle.turn == 1 ? 2 : 1; }
+
+void clearSortieShots(Game& game) {
+  for (Soldier& soldier : game.soldiers) soldier.sortieShots = 0;
+}
+
+}  // namespace zeva

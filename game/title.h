@@ -1,0 +1,11 @@
+#pragma once
+
+#include "game/state.h"
+
+namespace zeva {
+
+// Title screen and registration: Flow::StartSortie after resetBattle, or Flow::End
+// (Esc on the title, a first name of exactly one blank).
+Flow showTitleScreen(Game& game);
+
+}  // namespace zeva

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zeva {
+
+// The program's texts are written in UTF-8 and shown in code page 437. Characters
+// that code page 437 lacks fall back to their base letter (ã -> a) or to '?'.
+std::string toCodePage437(std::string_view utf8);
+
+// The reverse, for traces and state files, which are UTF-8.
+std::string fromCodePage437(std::string_view cp437);
+
+// One UTF-8 character (a code point) as a code page 437 byte, or 0 when it has none.
+unsigned char codePointToCodePage437(char32_t codePoint);
+
+}  // namespace zeva

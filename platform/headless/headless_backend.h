@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/script.h"
+#include "platform/speaker.h"
+
+namespace zeva {
+
+// Virtual time: whatever would wait moves the clock on at once. Keys come from a
+// script, delivered when the game waits (or, after an `after` line, once the clock
+// has reached the moment). When the script is used up and the game waits again, the
+// run ends with ProgramEnd(0).
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(std::vector<ScriptLine> script = {});
+
+  double now() override { return now_; }
+  void waitUntil(double units) override;
+  void pollKeys(Keyboard& keyboard, bool waiting) override;
+  void queueSound(int frequency, int units) override;
+  void stopSound() override;
+
+  void advance(double units) { now_ += units; }
+  bool scriptUsedUp() const;
+
+  // What the `shot FILE` and `state FILE` script lines call at a wait.
+  void setScreenshotWriter(std::function<void(const std::string&)> writer) {
+    writeScreenshot_ = std::move(writer);
+  }
+  void setStateWriter(std::function<void(const std::string&)> writer) {
+    writeState_ = std::move(writer);
+  }
+
+ private:
+  void deliverAtWait(Keyboard& keyboard);
+
+  double now_ = 0;
+  std::vector<ScriptLine> script_;
+  std::size_t next_ = 0;          // next script line
+  int repeatsLeft_ = 0;           // copies of the current key line still to press
+  std::size_t typed_ = 0;         // characters of the current type line already typed
+  double lastDelivery_ = 0;       // when the previous line was delivered
+  std::optional<double> afterDeadline_;
+  std::function<void(const std::string&)> writeScreenshot_;
+  std::function<void(const std::string&)> writeState_;
+};
+
+// Records every tone, note and silence with its start time, for tests and traces.
+class SoundLog : public SoundObserver {
+ public:
+  enum class Kind { Tone, Note, Rest };
+  struct Entry {
+    Kind kind;
+    double start;
+    int frequency;  // 0 for a rest
+    int units;
+    SoundMode mode;  // for tones
+  };
+
+  void onTone(double start, int frequency, int units, SoundMode mode) override {
+    entries.push_back({Kind::Tone, start, frequency, units, mode});
+  }
+  void onNote(double start, int frequency, int units) override {
+    entries.push_back({Kind::Note, start, frequency, units, SoundMode::Background});
+  }
+  void onRest(double start, int units) override {
+    entries.push_back({Kind::Rest, start, 0, units, SoundMode::Background});
+  }
+
+  std::vector<Entry> entries;
+};
+
+}  // namespace zeva
