@@ -1,20 +1,70 @@
 #include "platform/keyboard.h"
 
+#include <algorithm>
+
 #include "platform/backend.h"
 #include "platform/screen.h"
-// STUB: to be written.
+
 namespace zeva {
+
+namespace {
+constexpr unsigned char kDelete = 127;
+
+// A key readLine echoes: one character of code 32..255, Delete excepted.
+bool isPrintable(const std::string& key) {
+  if (key.size() != 1) return false;
+  const auto code = static_cast<unsigned char>(key[0]);
+  return code >= ' ' && code != kDelete;
+}
+}  // namespace
+
 Keyboard::Keyboard(Backend& backend, Screen& screen) : backend_(backend), screen_(screen) {}
+
 void Keyboard::press(const std::string& key) {
   if (buffer_.size() < kBufferSize) buffer_.push_back(key);
 }
-std::string Keyboard::take() { return {}; }
-std::string Keyboard::readKey() {
-  backend_.pollKeys(*this, false);
-  if (buffer_.empty()) return {};
-  std::string key = buffer_.front();
-  buffer_.pop_front();
+
+std::string Keyboard::take() {
+  // Only a read that follows an empty read with nothing drawn between is a wait.
+  const bool waiting = lastReadEmpty_ && screen_.revision() == revisionAtLastRead_;
+  backend_.pollKeys(*this, waiting);
+  std::string key;
+  if (!buffer_.empty()) {
+    key = std::move(buffer_.front());
+    buffer_.pop_front();
+    if (observer_) observer_(backend_.now(), key);
+  }
+  lastReadEmpty_ = key.empty();
+  revisionAtLastRead_ = screen_.revision();
   return key;
 }
-std::string Keyboard::readLine() { return {}; }
+
+std::string Keyboard::readKey() { return take(); }
+
+std::string Keyboard::readLine() {
+  std::string text;
+  for (;;) {
+    const std::string key = take();
+    if (key.empty()) continue;
+    if (key.size() == 1 && key[0] == keys::kEnter) break;
+    if (key.size() == 1 && key[0] == keys::kBackspace) {
+      if (text.empty()) continue;
+      text.pop_back();
+      const int row = screen_.cursorRow();
+      const int column = std::max(1, screen_.cursorColumn() - 1);
+      screen_.locate(row, column);
+      screen_.printText(" ", false);
+      screen_.locate(row, column);
+      continue;
+    }
+    if (!isPrintable(key) || text.size() >= kMaxLine) continue;
+    if (screen_.cursorColumn() > Screen::kColumns) continue;
+    text += key;
+    screen_.printText(key, false);
+  }
+  // The game never reads a line on the last row; stay on it rather than fail.
+  screen_.locate(std::min(screen_.cursorRow() + 1, Screen::kRows), 1);
+  return text;
+}
+
 }  // namespace zeva

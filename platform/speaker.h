@@ -58,6 +58,11 @@ class Speaker {
   // Queue one entry in the current mode; returns its start time.
   double enqueue(int frequency, int units);
   void dropFinished(double now);
+  // Music: the units of a note of that length with dots at the current tempo, and
+  // one note (split by the articulation) or silence queued with its observer call.
+  int noteUnits(int length, int dots) const;
+  void playNote(int hertz, int units);
+  void playRest(int units);
 
   Backend& backend_;
   SoundMode mode_ = SoundMode::Foreground;

@@ -29,6 +29,10 @@ class HeadlessBackend : public Backend {
   void advance(double units) { now_ += units; }
   bool scriptUsedUp() const;
 
+  // What reached the audio sink: sounds and silences queued, and stops.
+  std::size_t soundsQueued() const { return soundsQueued_; }
+  std::size_t soundStops() const { return soundStops_; }
+
   // What the `shot FILE` and `state FILE` script lines call at a wait.
   void setScreenshotWriter(std::function<void(const std::string&)> writer) {
     writeScreenshot_ = std::move(writer);
@@ -39,14 +43,18 @@ class HeadlessBackend : public Backend {
 
  private:
   void deliverAtWait(Keyboard& keyboard);
+  void pressArmedKey(Keyboard& keyboard);
+  // The current line is done: go on, and arm the deadline of an `after` that follows.
+  void finishLine();
+  void armIfAfter();
 
   double now_ = 0;
   std::vector<ScriptLine> script_;
   std::size_t next_ = 0;          // next script line
-  int repeatsLeft_ = 0;           // copies of the current key line still to press
-  std::size_t typed_ = 0;         // characters of the current type line already typed
-  double lastDelivery_ = 0;       // when the previous line was delivered
-  std::optional<double> afterDeadline_;
+  std::size_t pressed_ = 0;       // keys of the current key or type line already pressed
+  std::optional<double> afterDeadline_;  // when the key line at next_ is due
+  std::size_t soundsQueued_ = 0;
+  std::size_t soundStops_ = 0;
   std::function<void(const std::string&)> writeScreenshot_;
   std::function<void(const std::string&)> writeState_;
 };
