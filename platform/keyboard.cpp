@@ -43,6 +43,8 @@ std::string Keyboard::readKey() { return take(); }
 
 std::string Keyboard::readLine() {
   std::string text;
+  const std::size_t room = static_cast<std::size_t>(Screen::kColumns - screen_.cursorColumn() + 1);
+  const std::size_t longest = std::min(kMaxLine, room);
   for (;;) {
     const std::string key = take();
     if (key.empty()) continue;
@@ -57,8 +59,7 @@ std::string Keyboard::readLine() {
       screen_.locate(row, column);
       continue;
     }
-    if (!isPrintable(key) || text.size() >= kMaxLine) continue;
-    if (screen_.cursorColumn() > Screen::kColumns) continue;
+    if (!isPrintable(key) || text.size() >= longest) continue;
     text += key;
     screen_.printText(key, false);
   }

@@ -117,7 +117,13 @@ void Speaker::playMusic(std::string_view commands, std::string_view referenced) 
   while (const auto command = reader.peek()) {
     reader.skip();
     switch (*command) {
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': {
         int semitone = kLetterSemitone[*command - 'A'];
         if (reader.take('+') || reader.take('#')) {
           // B+ and E+ do not exist; A+ is B-, G+ is A-.

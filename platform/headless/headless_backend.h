@@ -50,8 +50,8 @@ class HeadlessBackend : public Backend {
 
   double now_ = 0;
   std::vector<ScriptLine> script_;
-  std::size_t next_ = 0;          // next script line
-  std::size_t pressed_ = 0;       // keys of the current key or type line already pressed
+  std::size_t next_ = 0;                 // next script line
+  std::size_t pressed_ = 0;              // keys of the current key or type line already pressed
   std::optional<double> afterDeadline_;  // when the key line at next_ is due
   std::size_t soundsQueued_ = 0;
   std::size_t soundStops_ = 0;

@@ -133,9 +133,8 @@ class LineParser {
     const std::string name = command.empty() ? std::string() : command[0];
     if (name == "type") {
       const auto blank = text.find_first_of(" \t");
-      const std::string typed = blank == std::string_view::npos
-                                    ? std::string()
-                                    : toCodePage437(text.substr(blank + 1));
+      const std::string typed =
+          blank == std::string_view::npos ? std::string() : toCodePage437(text.substr(blank + 1));
       if (typed.empty()) fail("type needs the text to type");
       line.kind = ScriptLine::Kind::Type;
       for (const char c : typed) line.keys.emplace_back(1, c);
