@@ -43,8 +43,8 @@ std::string Keyboard::readKey() { return take(); }
 
 std::string Keyboard::readLine() {
   std::string text;
-  const std::size_t room = static_cast<std::size_t>(Screen::kColumns - screen_.cursorColumn() + 1);
-  const std::size_t longest = std::min(kMaxLine, room);
+  const int room = std::max(0, Screen::kColumns - screen_.cursorColumn() + 1);
+  const std::size_t longest = std::min(kMaxLine, static_cast<std::size_t>(room));
   for (;;) {
     const std::string key = take();
     if (key.empty()) continue;
