@@ -281,44 +281,45 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   }
 }
 
-// Scanline fill with a visited map: pixels that already have the fill colour are crossed
-// without looping when the border is another colour.
+// Scanline fill. With a border colour other than the fill colour, a visited map lets the
+// fill cross pixels that already have the fill colour without coming back to them.
 void Screen::fillRegion(int x, int y, int fillColour, int borderColour) {
   if (!onScreen(x, y)) return;
-  auto index = [](int px, int py) { return static_cast<std::size_t>(py) * kWidth + px; };
-  if (pixels_[index(x, y)] == borderColour) return;
-  std::vector<std::uint8_t> visited(pixels_.size(), 0);
-  auto open = [&](int px, int py) {
-    const std::size_t i = index(px, py);
-    return visited[i] == 0 && pixels_[i] != borderColour;
-  };
+  std::uint8_t* const pixels = pixels_.data();
+  const auto border = static_cast<std::uint8_t>(borderColour);
+  const auto fill = static_cast<std::uint8_t>(fillColour);
+  if (pixels[static_cast<std::size_t>(y) * kWidth + x] == border) return;
+  std::vector<std::uint8_t> visitedMap(fill == border ? 0 : pixels_.size(), 0);
+  std::uint8_t* const visited = visitedMap.empty() ? nullptr : visitedMap.data();
+  auto open = [=](std::size_t i) { return pixels[i] != border && (!visited || !visited[i]); };
+  std::uint64_t changed = 0;
   std::vector<std::pair<int, int>> seeds{{x, y}};
   while (!seeds.empty()) {
     const auto [seedX, seedY] = seeds.back();
     seeds.pop_back();
-    if (!open(seedX, seedY)) continue;
+    const std::size_t rowStart = static_cast<std::size_t>(seedY) * kWidth;
+    if (!open(rowStart + seedX)) continue;
     int left = seedX;
-    while (left > 0 && open(left - 1, seedY)) --left;
+    while (left > 0 && open(rowStart + left - 1)) --left;
     int right = seedX;
-    while (right < kWidth - 1 && open(right + 1, seedY)) ++right;
-    for (int px = left; px <= right; ++px) {
-      const std::size_t i = index(px, seedY);
-      visited[i] = 1;
-      if (pixels_[i] != fillColour) {
-        pixels_[i] = static_cast<std::uint8_t>(fillColour);
-        ++revision_;
-      }
-    }
+    while (right < kWidth - 1 && open(rowStart + right + 1)) ++right;
+    std::uint8_t* const span = pixels + rowStart + left;
+    const std::size_t length = static_cast<std::size_t>(right - left + 1);
+    changed += length - static_cast<std::size_t>(std::count(span, span + length, fill));
+    std::fill(span, span + length, fill);
+    if (visited) std::fill(visited + rowStart + left, visited + rowStart + right + 1, 1);
     for (const int nextY : {seedY - 1, seedY + 1}) {
       if (nextY < 0 || nextY >= kHeight) continue;
-      bool inRun = false;
+      const std::size_t nextRow = static_cast<std::size_t>(nextY) * kWidth;
+      // One seed for each open run along the span.
       for (int px = left; px <= right; ++px) {
-        const bool isOpen = open(px, nextY);
-        if (isOpen && !inRun) seeds.emplace_back(px, nextY);
-        inRun = isOpen;
+        if (!open(nextRow + px)) continue;
+        seeds.emplace_back(px, nextY);
+        while (px < right && open(nextRow + px + 1)) ++px;
       }
     }
   }
+  revision_ += changed;
 }
 
 void Screen::floodFill(float x, float y, float fillColour, std::optional<float> borderColour) {
