@@ -9,7 +9,9 @@ namespace zeva {
 // that code page 437 lacks fall back to their base letter (ã -> a) or to '?'.
 std::string toCodePage437(std::string_view utf8);
 
-// The reverse, for traces and state files, which are UTF-8.
+// The reverse, for traces and state files, which are UTF-8. Every byte becomes the
+// character it shows on screen: 1 to 31 and 127 their graphic characters (smileys,
+// arrows, the house), while 0 stays U+0000.
 std::string fromCodePage437(std::string_view cp437);
 
 // One UTF-8 character (a code point) as a code page 437 byte, or 0 when it has none.

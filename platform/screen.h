@@ -20,9 +20,9 @@ struct Pen {
   int fractionX = 128;  // 0..255, in 1/256 pixel
   int fractionY = 128;
   int colour = 0;
-  int angle = 0;           // whole degrees, 0..360
-  bool angleSet = false;   // true once any TA has been given
-  bool noDraw = false;     // set by B, consumed by the next move
+  int angle = 0;          // whole degrees, 0..360
+  bool angleSet = false;  // true once any TA has been given
+  bool noDraw = false;    // set by B, consumed by the next move
 };
 
 // The 640 x 480, 16-colour surface with its 80 x 30 text grid. Every real argument
@@ -77,6 +77,8 @@ class Screen {
  private:
   void setPixel(int x, int y, int colour);
   void line(int x1, int y1, int x2, int y2, int colour);
+  void fillRegion(int x, int y, int fillColour, int borderColour);
+  void drawCharacter(unsigned char character);
 
   std::array<std::uint8_t, kWidth * kHeight> pixels_{};
   std::uint64_t revision_ = 0;
