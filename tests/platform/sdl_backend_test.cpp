@@ -20,8 +20,8 @@ namespace {
 class SdlBackendTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
 
   static void pushKeyDown(SDL_Keycode code, Uint16 modifiers = KMOD_NONE) {
@@ -129,8 +129,8 @@ TEST_F(SdlBackendTest, WaitingPollsAnswerAKeyAtOnce) {
 }
 
 TEST(SdlBackendSound, QueueAndStopWithTheDummyDriverDoNotHang) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlBackend backend{SdlOptions{.fullscreen = false, .sound = true}};
   for (int i = 0; i < 100; ++i) backend.queueSound(i % 2 == 0 ? 440 : 0, 20);
   backend.waitUntil(backend.now() + 10);
