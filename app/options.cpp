@@ -1,1 +1,159 @@
-// STUB: to be written.
+#include "app/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace zeva {
+
+namespace {
+
+enum class OptionName { Window, Headless, Clock, Script, Trace, Screenshot, Scene, Help, Version };
+
+struct OptionSpec {
+  OptionName name;
+  std::string_view flag;
+  std::string_view valueName;  // empty for an option without a value
+  std::string_view help;
+};
+
+constexpr OptionSpec kOptionSpecs[] = {
+    {OptionName::Window, "--window", "", "play in a window instead of the full screen"},
+    {OptionName::Headless, "--headless", "",
+     "no window and no waiting: keys come from the --script file"},
+    {OptionName::Clock, "--clock", "HH:MM:SS",
+     "the time of day at start (default: local time; 12:00:00 under --headless)"},
+    {OptionName::Script, "--script", "FILE", "the key script of a --headless run"},
+    {OptionName::Trace, "--trace", "FILE", "write every tone, note and key to FILE (JSON Lines)"},
+    {OptionName::Screenshot, "--screenshot", "FILE", "write the last screen to FILE as PNG"},
+    {OptionName::Scene, "--scene", "N", "fight every sortie over scene N (1..9)"},
+    {OptionName::Help, "--help", "", "show this help and leave"},
+    {OptionName::Version, "--version", "", "show the version and leave"},
+};
+
+constexpr int kFirstScene = 1;
+constexpr int kLastScene = 9;
+
+std::optional<int> parseWhole(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+const OptionSpec* findOption(std::string_view flag) {
+  for (const OptionSpec& spec : kOptionSpecs) {
+    if (spec.flag == flag) return &spec;
+  }
+  return nullptr;
+}
+
+void apply(Options& options, const OptionSpec& spec, const std::string& value) {
+  const std::string flag(spec.flag);
+  switch (spec.name) {
+    case OptionName::Window:
+      options.window = true;
+      break;
+    case OptionName::Headless:
+      options.headless = true;
+      break;
+    case OptionName::Clock:
+      options.clockSeconds = parseClockTime(value);
+      if (!options.clockSeconds) {
+        throw OptionError(flag + ": '" + value + "' is not a time HH:MM:SS");
+      }
+      break;
+    case OptionName::Script:
+      options.scriptPath = value;
+      break;
+    case OptionName::Trace:
+      options.tracePath = value;
+      break;
+    case OptionName::Screenshot:
+      options.screenshotPath = value;
+      break;
+    case OptionName::Scene:
+      options.scene = parseWhole(value);
+      if (!options.scene || *options.scene < kFirstScene || *options.scene > kLastScene) {
+        throw OptionError(flag + ": '" + value + "' is not a scene number 1..9");
+      }
+      break;
+    case OptionName::Help:
+      options.help = true;
+      break;
+    case OptionName::Version:
+      options.version = true;
+      break;
+  }
+}
+
+}  // namespace
+
+std::optional<double> parseClockTime(const std::string& text) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  const std::string_view view(text);
+  const auto hours = parseWhole(view.substr(0, 2));
+  const auto minutes = parseWhole(view.substr(3, 2));
+  const auto seconds = parseWhole(view.substr(6, 2));
+  if (!hours || !minutes || !seconds) return std::nullopt;
+  if (*hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59 || *seconds < 0 || *seconds > 59) {
+    return std::nullopt;
+  }
+  return *hours * 3600.0 + *minutes * 60.0 + *seconds;
+}
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    // Both "--clock 10:00:00" and "--clock=10:00:00".
+    const std::size_t equals = argument.find('=');
+    const std::string flag = argument.substr(0, equals);
+    const OptionSpec* spec = argument.starts_with("--") ? findOption(flag) : nullptr;
+    if (spec == nullptr) {
+      throw OptionError("unknown option '" + argument + "' (see --help)");
+    }
+    std::string value;
+    if (spec->valueName.empty()) {
+      if (equals != std::string::npos) throw OptionError(flag + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      throw OptionError(flag + " needs a value " + std::string(spec->valueName));
+    }
+    if (!spec->valueName.empty() && value.empty()) {
+      throw OptionError(flag + " needs a value " + std::string(spec->valueName));
+    }
+    apply(options, *spec, value);
+  }
+  if (options.help || options.version) return options;
+  if (options.headless && options.scriptPath.empty()) {
+    throw OptionError("--headless needs --script FILE");
+  }
+  if (!options.headless && !options.scriptPath.empty()) {
+    throw OptionError("--script is read only with --headless");
+  }
+  if (options.headless && options.window) {
+    throw OptionError("--window and --headless exclude each other");
+  }
+  return options;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: zeva [OPTION]...\n"
+      "ZEVA, a jet-fighter duel for two players at one keyboard.\n\n";
+  for (const OptionSpec& spec : kOptionSpecs) {
+    std::string left = "  " + std::string(spec.flag);
+    if (!spec.valueName.empty()) left += " " + std::string(spec.valueName);
+    left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+    text += left + std::string(spec.help) + "\n";
+  }
+  text += "\nAlt+Enter or F11 switches between window and full screen.\n";
+  return text;
+}
+
+}  // namespace zeva

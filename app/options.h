@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zeva {
+
+// The command line of the game binary.
+struct Options {
+  bool window = false;                 // a window instead of the full screen
+  bool headless = false;               // no window, virtual time, keys from the script
+  std::optional<double> clockSeconds;  // --clock as seconds since midnight
+  std::string scriptPath;
+  std::string tracePath;
+  std::string screenshotPath;
+  std::optional<int> scene;  // 1..9
+  bool help = false;
+  bool version = false;
+};
+
+// A bad option or value; the message is one line naming it.
+class OptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program name. Throws OptionError.
+Options parseOptions(const std::vector<std::string>& arguments);
+
+// "HH:MM:SS" (24-hour clock) as seconds since midnight, or nothing when malformed.
+std::optional<double> parseClockTime(const std::string& text);
+
+// The text --help prints.
+std::string usageText();
+
+}  // namespace zeva

@@ -1,0 +1,91 @@
+#include "app/trace_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/codepage.h"
+#include "platform/headless/script.h"
+
+namespace zeva {
+
+std::string jsonString(const std::string& utf8) {
+  std::string quoted = "\"";
+  for (const char character : utf8) {
+    const auto byte = static_cast<unsigned char>(character);
+    switch (character) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+          quoted += escaped;
+        } else {
+          quoted += character;
+        }
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string jsonTime(double units) {
+  if (!std::isfinite(units)) return "0";
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, units);
+  return std::string(text, result.ptr);
+}
+
+TraceWriter::TraceWriter(const std::string& path) : path_(path), out_(path, std::ios::binary) {
+  if (!out_) throw OutputError("cannot write the trace " + path);
+}
+
+void TraceWriter::writeLine(const std::string& line) {
+  out_ << line << '\n';
+  if (!out_) throw OutputError("cannot write the trace " + path_);
+}
+
+void TraceWriter::onTone(double start, int frequency, int units, SoundMode mode) {
+  writeLine("{\"t\":" + jsonTime(start) + ",\"tone\":" + std::to_string(frequency) +
+            ",\"units\":" + std::to_string(units) + ",\"mode\":\"" +
+            (mode == SoundMode::Foreground ? "fg" : "bg") + "\"}");
+}
+
+void TraceWriter::onNote(double start, int frequency, int units) {
+  writeLine("{\"t\":" + jsonTime(start) + ",\"note\":" + std::to_string(frequency) +
+            ",\"units\":" + std::to_string(units) + "}");
+}
+
+void TraceWriter::onRest(double start, int units) {
+  writeLine("{\"t\":" + jsonTime(start) + ",\"rest\":" + std::to_string(units) + "}");
+}
+
+void TraceWriter::onKey(double time, const std::string& key) {
+  std::string name = nameOfKey(key);
+  // A typed character beyond ASCII is a code page 437 byte; the trace is UTF-8.
+  if (name.size() == 1 && static_cast<unsigned char>(name[0]) >= 0x80) {
+    name = fromCodePage437(name);
+  }
+  writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(name) + "}");
+}
+
+void TraceWriter::writeEnd(double time, const std::string& stateJson) {
+  writeLine("{\"t\":" + jsonTime(time) + ",\"end\":" + stateJson + "}");
+  out_.flush();
+  if (!out_) throw OutputError("cannot write the trace " + path_);
+}
+
+}  // namespace zeva

@@ -1,0 +1,134 @@
+// The game binary as a player or a script runner starts it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zeva {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class GameBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    directory = fs::temp_directory_path() / (std::string("zeva_binary_") + test->name());
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+  }
+  void TearDown() override { fs::remove_all(directory); }
+
+  fs::path file(const std::string& name) const { return directory / name; }
+
+  fs::path writeFile(const std::string& name, const std::string& contents) const {
+    std::ofstream(file(name), std::ios::binary) << contents;
+    return file(name);
+  }
+
+  Outcome run(const std::vector<std::string>& arguments) const {
+    std::string command = std::string("'") + ZEVA_BINARY + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    command += " > '" + file("stdout").string() + "' 2> '" + file("stderr").string() + "'";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = readFile(file("stdout"));
+    outcome.err = readFile(file("stderr"));
+    return outcome;
+  }
+
+  fs::path directory;
+};
+
+TEST_F(GameBinary, BadOptionsEndWithStatusTwoAndOneLineNamingThem) {
+  const fs::path script = writeFile("keys.txt", "esc\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"--nonsense"}, "--nonsense"},
+      {{"--clock", "7:00"}, "7:00"},
+      {{"--scene", "12"}, "12"},
+      {{"--headless"}, "--script"},
+      {{"--headless", "--script", file("missing.txt").string()}, "missing.txt"},
+      {{"--headless", "--script", script.string(), "--trace", "/nonexistent-dir/t.jsonl"},
+       "/nonexistent-dir/t.jsonl"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.arguments);
+    EXPECT_EQ(outcome.status, 2) << c.arguments[0];
+    const auto lines = linesOf(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << outcome.err;
+    EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+  }
+}
+
+TEST_F(GameBinary, HelpAndVersionGoToStandardOutput) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  EXPECT_TRUE(help.err.empty());
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("zeva ") + ZEVA_VERSION + "\n");
+}
+
+TEST_F(GameBinary, AScriptErrorNamesTheFileAndLine) {
+  const fs::path script = writeFile("bad.txt", "enter\nno-such-key-or-command\n");
+  const Outcome outcome = run({"--headless", "--script", script.string()});
+  EXPECT_EQ(outcome.status, 2);
+  const auto lines = linesOf(outcome.err);
+  ASSERT_EQ(lines.size(), 1u) << outcome.err;
+  EXPECT_NE(lines[0].find("bad.txt:2"), std::string::npos) << lines[0];
+}
+
+TEST_F(GameBinary, AHeadlessRunEndsWithTheGameStateAndIsRepeatable) {
+  const fs::path script = writeFile("keys.txt", "esc\n");
+  std::string traces[2];
+  std::string screenshots[2];
+  for (int round = 0; round < 2; ++round) {
+    const std::string trace = file("trace" + std::to_string(round) + ".jsonl").string();
+    const std::string shot = file("shot" + std::to_string(round) + ".png").string();
+    const Outcome outcome =
+        run({"--headless", "--script", script.string(), "--trace", trace, "--screenshot", shot});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    traces[round] = readFile(trace);
+    screenshots[round] = readFile(shot);
+  }
+  const auto lines = linesOf(traces[0]);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("{\"t\":", 0), 0u) << lines.back();
+  EXPECT_NE(lines.back().find(",\"end\":{"), std::string::npos) << lines.back();
+  EXPECT_EQ(screenshots[0].substr(1, 3), "PNG");
+  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_EQ(screenshots[0], screenshots[1]);
+}
+
+}  // namespace
+}  // namespace zeva

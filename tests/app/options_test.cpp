@@ -1,0 +1,83 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zeva {
+namespace {
+
+TEST(Options, ValuesArePickedUpInBothForms) {
+  const Options options =
+      parseOptions({"--headless", "--script", "keys.txt", "--clock=23:59:58", "--trace", "t.jsonl",
+                    "--screenshot=s.png", "--scene", "9"});
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.scriptPath, "keys.txt");
+  EXPECT_EQ(options.clockSeconds, 23 * 3600 + 59 * 60 + 58);
+  EXPECT_EQ(options.tracePath, "t.jsonl");
+  EXPECT_EQ(options.screenshotPath, "s.png");
+  EXPECT_EQ(options.scene, 9);
+  EXPECT_FALSE(options.window);
+}
+
+TEST(Options, DefaultsAreTheFullScreenAndTheLocalTime) {
+  const Options options = parseOptions({});
+  EXPECT_FALSE(options.window);
+  EXPECT_FALSE(options.headless);
+  EXPECT_FALSE(options.clockSeconds);
+  EXPECT_FALSE(options.scene);
+}
+
+TEST(Options, BadOptionsAndValuesNameWhatIsWrong) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"window"}, "window"},
+      {{"--clock"}, "--clock"},
+      {{"--clock", "24:00:00"}, "24:00:00"},
+      {{"--clock", "12:60:00"}, "12:60:00"},
+      {{"--clock", "1:02:03"}, "1:02:03"},
+      {{"--clock", "12:00:0x"}, "12:00:0x"},
+      {{"--clock="}, "--clock"},
+      {{"--scene", "0"}, "'0'"},
+      {{"--scene", "10"}, "'10'"},
+      {{"--scene", "3.5"}, "'3.5'"},
+      {{"--scene", "-1"}, "'-1'"},
+      {{"--window=yes"}, "--window"},
+      {{"--headless"}, "--script"},
+      {{"--script", "keys.txt"}, "--headless"},
+      {{"--headless", "--script", "k", "--window"}, "--window"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseOptions(c.arguments);
+      ADD_FAILURE() << "accepted " << c.arguments[0];
+    } catch (const OptionError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.named), std::string::npos) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(Options, ClockTimesCoverTheWholeDay) {
+  EXPECT_EQ(parseClockTime("00:00:00"), 0);
+  EXPECT_EQ(parseClockTime("12:00:00"), 43200);
+  EXPECT_EQ(parseClockTime("23:59:59"), 86399);
+  EXPECT_FALSE(parseClockTime("12:00"));
+  EXPECT_FALSE(parseClockTime("+1:00:00"));
+}
+
+TEST(Options, HelpListsEveryOption) {
+  const std::string help = usageText();
+  for (const char* flag : {"--window", "--headless", "--clock", "--script", "--trace",
+                           "--screenshot", "--scene", "--help", "--version"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace zeva

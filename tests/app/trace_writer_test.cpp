@@ -1,0 +1,62 @@
+#include "app/trace_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/keyboard.h"
+
+namespace zeva {
+namespace {
+
+TEST(TraceWriter, JsonStringsAreEscaped) {
+  EXPECT_EQ(jsonString("plain"), "\"plain\"");
+  EXPECT_EQ(jsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(jsonString(std::string("\r\n\t\x01", 4)), "\"\\r\\n\\t\\u0001\"");
+  EXPECT_EQ(jsonString("\xC3\xA7"), "\"\xC3\xA7\"");
+}
+
+TEST(TraceWriter, TimesAreWholeWhenWhole) {
+  EXPECT_EQ(jsonTime(0), "0");
+  EXPECT_EQ(jsonTime(220), "220");
+  EXPECT_EQ(jsonTime(12.5), "12.5");
+}
+
+TEST(TraceWriter, EveryEventIsOneJsonLine) {
+  const auto path = std::filesystem::temp_directory_path() / "zeva_trace_writer_test.jsonl";
+  {
+    TraceWriter trace(path.string());
+    trace.onTone(0, 440, 22, SoundMode::Foreground);
+    trace.onTone(22.5, 880, 1, SoundMode::Background);
+    trace.onNote(44, 523, 40);
+    trace.onRest(84, 10);
+    trace.onKey(100, "q");
+    trace.writeEnd(120, "{\"flow\":\"End\"}");
+  }
+  std::ifstream in(path);
+  std::stringstream contents;
+  contents << in.rdbuf();
+  EXPECT_EQ(contents.str(),
+            "{\"t\":0,\"tone\":440,\"units\":22,\"mode\":\"fg\"}\n"
+            "{\"t\":22.5,\"tone\":880,\"units\":1,\"mode\":\"bg\"}\n"
+            "{\"t\":44,\"note\":523,\"units\":40}\n"
+            "{\"t\":84,\"rest\":10}\n"
+            "{\"t\":100,\"key\":\"q\"}\n"
+            "{\"t\":120,\"end\":{\"flow\":\"End\"}}\n");
+  std::filesystem::remove(path);
+}
+
+TEST(TraceWriter, AFileThatCannotBeOpenedNamesIt) {
+  try {
+    TraceWriter trace("/nonexistent-directory/trace.jsonl");
+    FAIL() << "no error";
+  } catch (const OutputError& error) {
+    EXPECT_NE(std::string(error.what()).find("/nonexistent-directory/trace.jsonl"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zeva
