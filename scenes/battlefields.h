@@ -21,6 +21,9 @@ SceneLayout drawGlacierScene(Machine& machine, const SceneRecord& record);
 
 // The landmarks at a given place, as the scenes draw them.
 
+// A lattice radio tower of the given height standing on row 300 at column x.
+void drawRadioTower(Screen& screen, float x, float height, float towerColour, float detailColour);
+
 // The lighthouse standing on ground row gy; lx is the left edge of its ground storey.
 void drawLighthouse(Screen& screen, float lx, float gy);
 

@@ -137,6 +137,20 @@ SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
   return layout;
 }
 
+void drawRadioTower(Screen& screen, float x, float height, float towerColour, float detailColour) {
+  float h = height;
+  screen.drawLine(x, kTowerBase, x + 10, kTowerBase - h, towerColour, LineKind::Box);
+  screen.drawLine(x + 5, 299 - h, x + 5, 279 - h, detailColour);
+  screen.drawCircle(x + 5, 285 - h, 2, detailColour);
+  // The cell count is fixed by the full height; h then walks down one cell at a time.
+  const float cells = h / 10 + 1;
+  for (float k = 1; k <= cells; ++k) {
+    screen.drawLine(x, 300 - h, x + 10, 310 - h, towerColour);
+    screen.drawLine(x, 310 - h, x + 10, 300 - h, towerColour);
+    h = h - 10;
+  }
+}
+
 SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
@@ -150,17 +164,8 @@ SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   float x = 150;
   for (int tower = 0; tower < kTowerCount; ++tower) {
     const float gap = randomWhole(machine, 5, 20);
-    float h = randomWhole(machine, 200, 50);
-    screen.drawLine(x, kTowerBase, x + 10, kTowerBase - h, towerColour, LineKind::Box);
-    screen.drawLine(x + 5, 299 - h, x + 5, 279 - h, detailColour);
-    screen.drawCircle(x + 5, 285 - h, 2, detailColour);
-    // The cell count is fixed by the full height; h then walks down one cell at a time.
-    const float cells = h / 10 + 1;
-    for (float k = 1; k <= cells; ++k) {
-      screen.drawLine(x, 300 - h, x + 10, 310 - h, towerColour);
-      screen.drawLine(x, 310 - h, x + 10, 300 - h, towerColour);
-      h = h - 10;
-    }
+    const float h = randomWhole(machine, 200, 50);
+    drawRadioTower(screen, x, h, towerColour, detailColour);
     x = x + gap;
   }
 
