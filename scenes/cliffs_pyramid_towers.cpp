@@ -1,0 +1,185 @@
+#include <array>
+#include <cmath>
+
+#include "scenes/battlefields.h"
+#include "scenes/scenery.h"
+
+namespace zeva {
+
+namespace {
+
+constexpr std::array<float, 6> kRidgeColours = {5, 6, 7, 11, 13, 14};
+constexpr float kRidgeStrandGap = 5;
+
+constexpr float kNightDisc = 8;
+constexpr float kSun = 14;
+constexpr float kSandYellow = 14;
+constexpr float kSandBrown = 6;
+constexpr float kShade = 0;
+constexpr float kFrameColour = 8;
+
+struct StripeColours {
+  float oddRows, evenRows;
+};
+constexpr std::array<StripeColours, 4> kPyramidStripes = {{{5, 6}, {8, 7}, {11, 11}, {4, 13}}};
+
+constexpr std::array<float, 4> kTowerColours = {5, 6, 7, 11};
+constexpr int kTowerCount = 16;
+constexpr float kTowerBase = 300;
+
+// A random whole number from 1 to count, turned into an entry of the table.
+template <std::size_t N>
+float pickColour(Machine& machine, const std::array<float, N>& colours) {
+  return colours[static_cast<std::size_t>(randomWhole(machine, N, 1)) - 1];
+}
+
+}  // namespace
+
+SceneLayout drawCliffs(Machine& machine, const SceneRecord& record) {
+  Screen& screen = machine.screen;
+  auto R = [&] { return machine.random.randomUnit(); };
+  SceneLayout layout;
+  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
+  drawStartHeights(machine, record, layout);
+  drawSparkles(machine, 10);
+  drawStarDust(machine, 8);
+
+  const float colour = pickColour(machine, kRidgeColours);
+  float h = std::floor(R() * 200) + 100;
+  // The ridge wanders by random steps, pushed back when it strays too low or too high.
+  for (float x = 10; x <= 630; ++x) {
+    const float k = std::floor(R() * 3) + 1;
+    const float s = std::floor(R() * 6 + 2);
+    const float d = std::floor(R() * s * 3) + 1;
+    if (h > 300) h = h - d;
+    if (h < 70) h = h + d / 2;
+    float end = h;
+    if (k == 1) {
+      end = h + d;
+    } else if (k == 2) {
+      end = h + d / 2;
+    } else {
+      end = h - d;
+    }
+    screen.drawLine(x, h, x, end, colour, LineKind::Box);
+    screen.drawLine(x, h + kRidgeStrandGap, x, end + kRidgeStrandGap, colour, LineKind::Box);
+    if (k != 2) h = end;
+  }
+
+  printSceneLabel(screen, record.label, record.labelColumn);
+  drawClouds(machine);
+  drawBirds(machine);
+  drawParatroopers(machine);
+  setFloorAndCrater(record, layout);
+  return layout;
+}
+
+SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
+  Screen& screen = machine.screen;
+  SceneLayout layout;
+  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
+  const bool night = randomWhole(machine, 2, 1) == 1;
+  if (night) {
+    drawSparkles(machine, 15);
+    drawStarDust(machine, 8);
+  }
+  const float discColour = night ? kNightDisc : kSun;
+  drawStartHeights(machine, record, layout);
+
+  const float ay = randomWhole(machine, 35, 35);
+  const float offset = randomWhole(machine, 60, 1);
+  const float side = randomWhole(machine, 2, 1);
+  const float ax = side == 1 ? 320 + offset : 320 - offset;
+
+  for (float y = 290; y <= 357; ++y) {
+    for (float x = 10; x <= 630; ++x) {
+      const float k = std::floor(machine.random.randomUnit() * 5);
+      if (k == 1) screen.plot(x, y, kSandYellow);
+      if (k == 2) screen.plot(x, y, kSandBrown);
+    }
+  }
+
+  const StripeColours stripes =
+      kPyramidStripes[static_cast<std::size_t>(randomWhole(machine, 4, 1)) - 1];
+
+  // The disc peeps out behind the apex on one side; the shade falls on the other.
+  const float discSide = randomWhole(machine, 2, 1);
+  const float discX = discSide == 2 ? ax + 10 : ax - 10;
+  screen.drawCircle(discX, ay + 20, 30, discColour);
+  screen.floodFill(discX, ay + 20, discColour, discColour);
+
+  for (float i = 1; i <= 320 - ay; i += 2) {
+    screen.drawLine(ax - i, ay + i, ax + i, ay + i, stripes.oddRows);
+  }
+  float belowBase = 2;
+  for (; belowBase <= 321 - ay; belowBase += 2) {
+    screen.drawLine(ax - belowBase, ay + belowBase, ax + belowBase, ay + belowBase,
+                    stripes.evenRows);
+  }
+
+  for (float j = 1; j <= ax / 1.7f; j += 3) {
+    const float rayEndX = discSide == 1 ? ax + ax / 2 + j : ax - ax / 2 - j;
+    screen.drawLine(ax, ay, rayEndX, ay + belowBase, kShade);
+  }
+
+  // The widest rows and the rays spill past the frame: wipe the margins, redraw it.
+  screen.drawLine(0, 21, 7, 360, 0, LineKind::FilledBox);
+  screen.drawLine(633, 21, 640, 360, 0, LineKind::FilledBox);
+  screen.drawLine(8, 19, 632, 359, kFrameColour, LineKind::Box);
+  screen.drawLine(9, 20, 631, 358, kFrameColour, LineKind::Box);
+
+  printSceneLabel(screen, record.label, record.labelColumn);
+  drawClouds(machine);
+  drawBirds(machine);
+  drawParatroopers(machine);
+  if (!night) drawBirds(machine);
+  setFloorAndCrater(record, layout);
+  return layout;
+}
+
+void drawRadioTower(Screen& screen, float x, float height, float towerColour, float detailColour) {
+  float h = height;
+  screen.drawLine(x, kTowerBase, x + 10, kTowerBase - h, towerColour, LineKind::Box);
+  screen.drawLine(x + 5, 299 - h, x + 5, 279 - h, detailColour);
+  screen.drawCircle(x + 5, 285 - h, 2, detailColour);
+  // The cell count is fixed by the full height; h then walks down one cell at a time.
+  const float cells = h / 10 + 1;
+  for (float k = 1; k <= cells; ++k) {
+    screen.drawLine(x, 300 - h, x + 10, 310 - h, towerColour);
+    screen.drawLine(x, 310 - h, x + 10, 300 - h, towerColour);
+    h = h - 10;
+  }
+}
+
+SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
+  Screen& screen = machine.screen;
+  SceneLayout layout;
+  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
+  const float towerColour = pickColour(machine, kTowerColours);
+  const float detailColour = pickColour(machine, kTowerColours);
+  drawSparkles(machine, 12);
+  drawStarDust(machine, 8);
+  drawStartHeights(machine, record, layout);
+
+  float x = 150;
+  for (int tower = 0; tower < kTowerCount; ++tower) {
+    const float gap = randomWhole(machine, 5, 20);
+    const float h = randomWhole(machine, 200, 50);
+    drawRadioTower(screen, x, h, towerColour, detailColour);
+    x = x + gap;
+  }
+
+  for (float y = kTowerBase; y <= 357; ++y) {
+    for (float gx = 10; gx <= 630; ++gx) {
+      const float k = randomWhole(machine, 2, 1);
+      screen.plot(gx, y, k == 1 ? 0 : detailColour);
+    }
+  }
+
+  printSceneLabel(screen, record.label, record.labelColumn);
+  drawParatroopers(machine);
+  setFloorAndCrater(record, layout);
+  return layout;
+}
+
+}  // namespace zeva

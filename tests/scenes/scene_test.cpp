@@ -1,0 +1,165 @@
+#include "scenes/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "scene_fixture.h"
+#include "scenes/scenery.h"
+
+namespace zeva {
+namespace {
+
+using scenetest::colourAt;
+using scenetest::SceneMachine;
+
+constexpr int kScenes = 9;
+constexpr int kSortiesPerScene = 60;
+// Steps between sorties that move both the seed and the clock's minutes around.
+constexpr double kSecondsBetweenSorties = 3671.3;
+
+TEST(DrawScene, NumbersOutsideOneToNineDrawNothing) {
+  for (float number : {0.0f, 10.0f, -1.0f, 2.5f}) {
+    SceneMachine m;
+    const auto before = m.screen().revision();
+    EXPECT_FALSE(drawScene(*m.machine, number).has_value()) << number;
+    EXPECT_EQ(m.screen().revision(), before) << number;
+  }
+}
+
+TEST(DrawScene, SameClockSamePicture) {
+  for (int scene = 1; scene <= kScenes; ++scene) {
+    SceneMachine first(40000), second(40000);
+    const auto a = drawScene(*first.machine, static_cast<float>(scene));
+    const auto b = drawScene(*second.machine, static_cast<float>(scene));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->jet1Y, b->jet1Y);
+    EXPECT_EQ(first.screen().pixels(), second.screen().pixels()) << scene;
+  }
+}
+
+TEST(DrawScene, JetsStartAboveTheFloorWithTheScenesCraterSize) {
+  const struct {
+    float floorLow, floorHigh, crater, lowestStart;
+  } expected[kScenes] = {{330, 330, 5, 329}, {220, 220, 7, 219}, {270, 270, 5, 259},
+                         {290, 290, 6, 284}, {310, 310, 6, 284}, {330, 330, 5, 329},
+                         {235, 284, 6, 253}, {330, 330, 5, 263}, {310, 310, 5, 309}};
+  for (int scene = 1; scene <= kScenes; ++scene) {
+    SceneMachine m;
+    for (int sortie = 0; sortie < kSortiesPerScene; ++sortie) {
+      m.advanceSeconds(kSecondsBetweenSorties);
+      m.screen().clearScreen();
+      const auto layout = drawScene(*m.machine, static_cast<float>(scene));
+      ASSERT_TRUE(layout.has_value());
+      const auto& e = expected[scene - 1];
+      EXPECT_EQ(layout->craterRadius, e.crater) << scene;
+      EXPECT_GE(layout->floorY, e.floorLow) << scene;
+      EXPECT_LE(layout->floorY, e.floorHigh) << scene;
+      for (float y : {layout->jet1Y, layout->jet2Y}) {
+        EXPECT_GE(y, 70) << scene;
+        EXPECT_LE(y, e.lowestStart) << scene;
+        EXPECT_LT(y, layout->floorY) << scene;
+        if (scene == 7) {
+          EXPECT_LE(y, layout->floorY - 31) << "volcano: at most top + 139";
+        }
+      }
+    }
+  }
+}
+
+// Where a whole paratrooper stands, every pixel of its figure is light green; nothing
+// else in a scene may be.
+class ParatrooperFinder {
+ public:
+  ParatrooperFinder() {
+    SceneMachine blank;
+    drawParatrooper(blank.screen(), kAnchor, kAnchor);
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        if (colourAt(blank.screen(), x, y) == 10) figure_.push_back({x - kAnchor, y - kAnchor});
+      }
+    }
+  }
+
+  const std::vector<std::pair<int, int>>& figure() const { return figure_; }
+
+  // The light-green pixels that belong to no whole paratrooper.
+  int strayGreenPixels(const Screen& screen) const {
+    std::set<std::pair<int, int>> covered;
+    std::vector<std::pair<int, int>> green;
+    for (int y = 0; y < Screen::kHeight; ++y) {
+      for (int x = 0; x < Screen::kWidth; ++x) {
+        if (colourAt(screen, x, y) == 10) green.push_back({x, y});
+      }
+    }
+    for (auto [x, y] : green) {
+      if (!wholeFigureAt(screen, x, y)) continue;
+      for (auto [dx, dy] : figure_) covered.insert({x + dx, y + dy});
+    }
+    int stray = 0;
+    for (const auto& pixel : green) stray += covered.count(pixel) == 0 ? 1 : 0;
+    return stray;
+  }
+
+ private:
+  static constexpr int kAnchor = 100;
+
+  bool wholeFigureAt(const Screen& screen, int x, int y) const {
+    for (auto [dx, dy] : figure_) {
+      if (colourAt(screen, x + dx, y + dy) != 10) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::pair<int, int>> figure_;
+};
+
+TEST(Paratrooper, FigureFitsItsRectangle) {
+  ParatrooperFinder finder;
+  ASSERT_GT(finder.figure().size(), 60u);
+  for (auto [dx, dy] : finder.figure()) {
+    EXPECT_GE(dx, -7);
+    EXPECT_LE(dx, 8);
+    EXPECT_GE(dy, 0);
+    EXPECT_LE(dy, 19);
+  }
+}
+
+TEST(DrawScene, ColourRolesHoldOnEveryScene) {
+  const ParatrooperFinder finder;
+  for (int scene = 1; scene <= kScenes; ++scene) {
+    SceneMachine m(scene * 1000.0);
+    for (int sortie = 0; sortie < kSortiesPerScene; ++sortie) {
+      m.advanceSeconds(kSecondsBetweenSorties);
+      m.screen().clearScreen();
+      m.screen().setColor(6);
+      ASSERT_TRUE(drawScene(*m.machine, static_cast<float>(scene)));
+      for (std::uint8_t colour : m.screen().pixels()) {
+        ASSERT_TRUE(colour != 3 && colour != 9) << "scene " << scene << " sortie " << sortie;
+      }
+      ASSERT_EQ(finder.strayGreenPixels(m.screen()), 0)
+          << "scene " << scene << " sortie " << sortie;
+    }
+  }
+}
+
+TEST(DrawScene, PyramidRepairsTheFrameItsRaysCrossed) {
+  SceneMachine m;
+  for (int sortie = 0; sortie < kSortiesPerScene; ++sortie) {
+    m.advanceSeconds(kSecondsBetweenSorties);
+    m.screen().clearScreen();
+    ASSERT_TRUE(drawScene(*m.machine, 2));
+    for (int y = 21; y <= 360; ++y) {
+      for (int x : {0, 7, 633, 639}) ASSERT_EQ(colourAt(m.screen(), x, y), 0) << x << "," << y;
+      if (y <= 358) {
+        ASSERT_EQ(colourAt(m.screen(), 8, y), 8) << y;
+        ASSERT_EQ(colourAt(m.screen(), 631, y), 8) << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeva
