@@ -1,6 +1,251 @@
 #include "combat/helicopter.h"
-// STUB: to be written.
+
+#include <algorithm>
+#include <cmath>
+
+#include "combat/jet.h"
+#include "combat/promotion.h"
+#include "game/flow.h"
+
 namespace zeva {
-void drawHelicopter(Game&, float, float, float, float) {}
-Flow helicopterAttack(Game&, float) { return Flow::End; }
+
+namespace {
+
+// Soldier 1's helicopter faces right; soldier 2's is its mirror image (dx taken to the
+// left of the anchor).
+enum class ShapeKind { Line, Pixel, Cabin, FilledBox, Window };
+struct ShapePart {
+  ShapeKind kind;
+  float dx1, dy1, dx2, dy2;
+};
+constexpr ShapePart kShape[] = {
+    {ShapeKind::Line, 10, 0, 25, 0},     // rotor blade
+    {ShapeKind::Pixel, 17, 1, 0, 0},     // rotor mast
+    {ShapeKind::Pixel, 17, 2, 0, 0},     //
+    {ShapeKind::Cabin, 17, 7, 0, 0},     // cabin
+    {ShapeKind::FilledBox, 0, 6, 9, 8},  // tail boom
+    {ShapeKind::Pixel, 1, 5, 0, 0},      // tail tip
+    {ShapeKind::Line, 0, 3, 4, 6},       // tail fin
+    {ShapeKind::Line, 0, 3, 0, 6},       //
+    {ShapeKind::Pixel, 12, 12, 0, 0},    // skid struts
+    {ShapeKind::Pixel, 22, 12, 0, 0},    //
+    {ShapeKind::Pixel, 11, 13, 0, 0},    //
+    {ShapeKind::Pixel, 23, 13, 0, 0},    //
+    {ShapeKind::Line, 9, 14, 25, 14},    // skid
+    {ShapeKind::Window, 18, 5, 21, 7},   // window
+};
+constexpr float kCabinRadius = 7;
+constexpr float kCabinAspect = 0.6f;
+// The captured image reaches one column of background beyond the tail.
+constexpr float kImageTailDx = -1;
+constexpr float kImageNoseDx = 26;
+constexpr float kImageBottomDy = 14;
+
+// Everything that differs between the two soldiers' attacks.
+struct AttackSide {
+  float startX;
+  float direction;           // +1 flies right, -1 left
+  float imageDx;             // the image's top-left corner relative to x
+  float clearDx1, clearDx2;  // the sky strip cleared behind the image
+  float placedWhile;         // the helicopter is placed while it has not reached this
+  float lastPass;            // without a bomb the attack ends here (right: from it on)
+  float bombOffLimit;        // a falling bomb is lost past this x
+  float enemyColour;
+  float announceColumn;
+  float colour;  // mode 1; mode 2 is red
+};
+constexpr AttackSide kSides[2] = {
+    {13, 1, 0, -2, -1, 600, 600, 609, 9, 3, 3},
+    {628, -1, -25, 1, 2, 40, 40, 31, 3, 43, 9},
+};
+constexpr float kModeTwoColour = 4;
+
+constexpr float kFlightTop = 25;
+constexpr float kStripBottom = 39;
+constexpr float kBombFloor = 341;
+constexpr float kBombColour = 12;
+constexpr float kParatrooper = 10;
+constexpr int kSceneryColours[] = {2, 5, 6, 7, 11, 13, 14};
+
+constexpr const char* kAnnouncement = " ATAQUE HELICOPTERO! tecle (BARRA) ";
+
+const AttackSide& sideOf(float soldierNumber) { return kSides[soldierNumber == 2 ? 1 : 0]; }
+
+bool isScenery(int colour) {
+  return std::find(std::begin(kSceneryColours), std::end(kSceneryColours), colour) !=
+         std::end(kSceneryColours);
+}
+
+// A dot of radius 1, filled from its centre.
+void drawDot(Screen& screen, float x, float y, float colour) {
+  screen.drawCircle(x, y, 1, colour);
+  screen.floodFill(x, y, colour);
+}
+
+void explode(Game& game, float x, float y, float ringColour) {
+  const float sound = game.battle.soundFactor;
+  for (float r = 1; r <= 65; r += 5) {
+    game.screen.drawCircle(x, y, r, ringColour);
+    game.tone(15 * r + 650, 0.7f * sound);
+  }
+  for (float r = 1; r <= 65; r += 2) {
+    game.screen.drawCircle(x, y, r, 0);
+    game.tone(1500 - 15 * r, 0.3f * sound);
+  }
+}
+
+void blastScenery(Game& game, float x, float y, float direction) {
+  const float reach = 2 * game.helicopter.blastSize;
+  const float sound = game.battle.soundFactor;
+  Screen& screen = game.screen;
+  for (float r = 1; r <= reach; r += 2) {
+    screen.drawCircle(x, y, r, 14);
+    screen.drawCircle(x + direction, y + 1, r, 0);
+    screen.drawCircle(x + 2 * direction, y + 2, r, 0);
+    game.tone(20 * r + 250, 0.9f * sound);
+  }
+  for (float r = 1; r <= reach; r += 2) {
+    screen.drawCircle(x, y, r, 4);
+    game.tone(500 - 20 * r, 0.7f * sound);
+  }
+}
+
+Flow handOverTurn(Game& game) {
+  passTurn(game);
+  return Flow::StartTurn;
+}
+
+// The attack ends within the sortie: the sky strip and the top line come back.
+void restoreSky(Game& game) {
+  game.screen.putImage(12, kFlightTop, game.skyStrip, PutMode::Replace);
+  drawTopLine(game);
+}
+
+void countBomb(Soldier& soldier) {
+  soldier.sortieShots += 1;
+  soldier.totalShots += 1;
+}
+
+}  // namespace
+
+void drawHelicopter(Game& game, float soldierNumber, float anchorX, float anchorY, float colour) {
+  const float m = sideOf(soldierNumber).direction;
+  Screen& screen = game.screen;
+  for (const ShapePart& part : kShape) {
+    const float x1 = anchorX + m * part.dx1, y1 = anchorY + part.dy1;
+    const float x2 = anchorX + m * part.dx2, y2 = anchorY + part.dy2;
+    switch (part.kind) {
+      case ShapeKind::Line:
+        screen.drawLine(x1, y1, x2, y2, colour);
+        break;
+      case ShapeKind::Pixel:
+        screen.plot(x1, y1, colour);
+        break;
+      case ShapeKind::Cabin:
+        screen.drawCircle(x1, y1, kCabinRadius, colour, std::nullopt, std::nullopt, kCabinAspect);
+        screen.floodFill(x1, y1, colour);
+        break;
+      case ShapeKind::FilledBox:
+        screen.drawLine(x1, y1, x2, y2, colour, LineKind::FilledBox);
+        break;
+      case ShapeKind::Window:
+        screen.drawLine(x1, y1, x2, y2, 0, LineKind::Box);
+        break;
+    }
+  }
+  const float tailX = anchorX + m * kImageTailDx, noseX = anchorX + m * kImageNoseDx;
+  game.helicopterImages[soldierNumber == 2 ? 1 : 0] = screen.grabImage(
+      std::min(tailX, noseX), anchorY, std::max(tailX, noseX), anchorY + kImageBottomDy);
+}
+
+Flow helicopterAttack(Game& game, float soldierNumber) {
+  const AttackSide& side = sideOf(soldierNumber);
+  const float m = side.direction;
+  const int index = soldierNumber == 2 ? 1 : 0;
+  Screen& screen = game.screen;
+  const float sky = game.battle.skyColour;
+  const float sound = game.battle.soundFactor;
+
+  game.skyStrip = screen.grabImage(12, kFlightTop, 630, kStripBottom);
+  Helicopter& heli = game.helicopter;
+  heli.x = side.startX;
+  heli.y = kFlightTop;
+  heli.colour = game.battle.heliMode[index] == 2 ? kModeTwoColour : side.colour;
+  heli.released = 0;
+  heli.blastSize = 5;
+
+  showBarMessage(game, heli.colour, side.announceColumn, kAnnouncement);
+  drawHelicopter(game, soldierNumber, heli.x, heli.y, heli.colour);
+  // Only the space bar ends the announcement; Esc included, every other key is lost.
+  while (keys::lastChar(game.readKey()) != ' ') {
+    game.tone(50, 0.06f * sound);
+    game.tone(40, 0.06f * sound);
+  }
+  while (!game.readKey().empty()) {
+  }
+
+  const ImageBlock& image = game.helicopterImages[index];
+  const auto stillToPlace = [&] {
+    return m > 0 ? heli.x < side.placedWhile : heli.x > side.placedWhile;
+  };
+  const auto passedBy = [&] { return m > 0 ? heli.x >= side.lastPass : heli.x < side.lastPass; };
+  const auto bombOff = [&] {
+    return m > 0 ? heli.x > side.bombOffLimit : heli.x < side.bombOffLimit;
+  };
+  // Each poll takes the pending key away: a space read by an Esc poll drops no bomb.
+  for (;;) {
+    if (keys::lastChar(game.readKey()) == keys::kEscape) return Flow::ExitSequence;
+    if (stillToPlace()) {
+      game.tone(50, 0.06f * sound);
+      screen.putImage(heli.x + side.imageDx, kFlightTop, image, PutMode::Replace);
+      screen.drawLine(heli.x + side.clearDx1, kFlightTop, heli.x + side.clearDx2, kStripBottom, sky,
+                      LineKind::FilledBox);
+      game.tone(40, 0.06f * sound);
+    }
+    if (keys::lastChar(game.readKey()) == ' ') heli.released = 1;
+    if (heli.released == 1) {
+      if (keys::lastChar(game.readKey()) == keys::kEscape) return Flow::ExitSequence;
+      drawDot(screen, heli.x + m * 18, heli.y + 16, kBombColour);
+      const float hitX = heli.x + m * 19, hitY = heli.y + 18;
+      const int c = screen.pixelAt(hitX, hitY);
+      if (c == side.enemyColour) {
+        explode(game, hitX, hitY, side.enemyColour);
+        countBomb(game.soldier(soldierNumber));
+        crashJet(game, game.other(soldierNumber));
+        return awardHit(game);
+      }
+      if (isScenery(c)) {
+        blastScenery(game, hitX, hitY, m);
+        countBomb(game.soldier(soldierNumber));
+        passTurn(game);
+        restoreSky(game);
+        return Flow::StartTurn;
+      }
+      if (c == kParatrooper) {
+        explode(game, hitX, hitY, kParatrooper);
+        return losePromotion(game, kParatrooper, LossWording::Helicopter);
+      }
+      game.tone(900 - 2 * heli.y, 0.07f * sound);
+      drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
+      drawDot(screen, heli.x + m * 19, heli.y + 17, kBombColour);
+      heli.y += 1;
+    }
+    if (heli.released == 0 && passedBy()) {
+      // The helicopter passed without a bomb.
+      restoreSky(game);
+      screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
+      return handOverTurn(game);
+    }
+    if (heli.released == 1 && (bombOff() || heli.y > kBombFloor)) {
+      restoreSky(game);
+      // The lost bomb leaves a blue speck where it was last drawn.
+      screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
+      screen.floodFill(heli.x + m * 19, heli.y + 16, 1, sky);
+      return handOverTurn(game);
+    }
+    const float advance = game.battle.heliMode[index] == 2 ? std::floor(game.randomUnit() * 3) : 1;
+    heli.x += m * advance;
+  }
+}
+
 }  // namespace zeva

@@ -1,7 +1,233 @@
 #include "combat/panel.h"
-// STUB: to be written.
+
+#include <cmath>
+
+#include "combat/helicopter.h"
+
 namespace zeva {
-void drawPanel(Game&, float) {}
-void drawSoldierPanel(Game&, float) {}
-void drawFuelGauge(Game&, float) {}
+
+namespace {
+
+struct Box {
+  float x1, y1, x2, y2;
+};
+
+// Where each soldier's half of the panel puts its items.
+struct PanelLayout {
+  float textColumn;    // c1
+  float shotsColumn;   // c2, "tiros="
+  float countsColumn;  // c3, "de1a=" and "comb="
+  float firstSquareX;  // rank square i stands at 8 * i + this
+  Box outerFrame;
+  Box innerFrame;
+  Box divider;
+  float sightX, sightY;  // gun-sight centre
+  Box sightVertical;
+  Box sightHorizontal;
+  float helicopterX, helicopterY;
+  Box gaugeFrame;
+  Box gaugeInside;
+  float gaugeLeft, gaugeRight, gaugeBottom;
+  Box halfTankMark;
+  float colour;  // k
+  const char* rankSquare;
+};
+
+constexpr PanelLayout kLayouts[2] = {
+    {3,
+     25,
+     26,
+     11,
+     {8, 374, 308, 450},
+     {9, 375, 307, 449},
+     {280, 375, 280, 448},
+     160,
+     422,
+     {160, 404, 160, 441},
+     {141, 422, 178, 422},
+     147,
+     414,
+     {287, 391, 300, 444},
+     {288, 392, 299, 443},
+     288,
+     299,
+     443,
+     {285, 417, 302, 417},
+     3,
+     "c3 d3 r3 u3 l3 bf1 p3,3"},
+    {42,
+     65,
+     66,
+     322,
+     {320, 374, 632, 450},
+     {321, 375, 631, 449},
+     {604, 375, 604, 448},
+     472,
+     422,
+     {472, 404, 472, 441},
+     {454, 422, 490, 422},
+     486,
+     414,
+     {611, 391, 624, 444},
+     {612, 392, 623, 443},
+     612,
+     623,
+     443,
+     {609, 417, 626, 417},
+     9,
+     "c9 d3 r3 u3 l3 bf1 p9,9"},
+};
+
+constexpr const char* kGreySquare = "c8 d3 r3 u3 l3 bf1 p8,8";
+constexpr float kGrey = 8;
+constexpr float kRed = 4;
+constexpr float kSightColour = 7;
+constexpr float kRankSquares = 11;
+constexpr float kRankSquareY = 378;
+constexpr float kLowFuel = 11;
+
+const PanelLayout& layoutOf(float soldierNumber) { return kLayouts[soldierNumber == 2 ? 1 : 0]; }
+
+void drawBox(Screen& screen, const Box& box, float colour, LineKind kind = LineKind::Box) {
+  screen.drawLine(box.x1, box.y1, box.x2, box.y2, colour, kind);
+}
+
+// The angle as the soldier reads it: degrees away from the horizontal.
+float displayedAngle(const Jet& jet, float soldierNumber) {
+  return soldierNumber == 2 ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+}
+
+bool nosePointsDown(const Jet& jet, float soldierNumber) {
+  return soldierNumber == 2 ? jet.angle < 180 : jet.angle > 0;
+}
+
+void printLabelledNumber(Screen& screen, float row, float column, const char* label, float value) {
+  screen.locate(row, column);
+  screen.printText(label, false);
+  screen.printNumber(value, true);
+}
+
+// The grey labels and counts shared by both kinds of half; the fuel count comes later.
+void printCounts(Game& game, float soldierNumber) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  const Soldier& soldier = game.soldier(soldierNumber);
+  Screen& screen = game.screen;
+  screen.setColor(kGrey);
+  screen.locate(26, at.textColumn);
+  screen.printText("Angulo =", true);
+  screen.locate(27, at.textColumn);
+  screen.printText("[", false);
+  screen.printNumber(soldier.lastShotAngle, false);
+  screen.printText("]   ", true);
+  printLabelledNumber(screen, 28, at.textColumn, "escudo =", soldier.shields);
+  printLabelledNumber(screen, 26, at.shotsColumn, "tiros=", soldier.sortieShots);
+  printLabelledNumber(screen, 27, at.countsColumn, "de1a=", soldier.firstShotHits);
+}
+
+void printNameLine(Game& game, float soldierNumber) {
+  const Soldier& soldier = game.soldier(soldierNumber);
+  game.screen.locate(25, layoutOf(soldierNumber).textColumn);
+  game.screen.printText(soldier.rankLabel, false);
+  game.screen.printText(soldier.name, true);
+}
+
+void printAngle(Game& game, float soldierNumber) {
+  game.screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
+  game.screen.printNumber(displayedAngle(game.jet(soldierNumber), soldierNumber), false);
+  game.screen.printText(" ", true);
+}
+
+void drawRankSquare(Screen& screen, const PanelLayout& at, float i, const char* square) {
+  screen.plot(8 * i + at.firstSquareX, kRankSquareY);
+  screen.drawCommands(square);
+}
+
+void drawGreySquares(Screen& screen, const PanelLayout& at) {
+  for (float i = 1; i <= kRankSquares; i += 1) drawRankSquare(screen, at, i, kGreySquare);
+}
+
+float fuelLevelTop(Game& game, float soldierNumber) {
+  return layoutOf(soldierNumber).gaugeBottom - game.jet(soldierNumber).fuel * game.battle.fuelScale;
+}
+
+void drawFuelLevel(Game& game, float soldierNumber, float colour) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  game.screen.drawLine(at.gaugeLeft, at.gaugeBottom, at.gaugeRight,
+                       fuelLevelTop(game, soldierNumber), colour, LineKind::FilledBox);
+}
+
+void drawInactiveHalf(Game& game, float soldierNumber) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  Screen& screen = game.screen;
+  printCounts(game, soldierNumber);
+  printLabelledNumber(screen, 28, at.countsColumn, "comb=", game.jet(soldierNumber).fuel);
+  drawGreySquares(screen, at);
+  printNameLine(game, soldierNumber);
+  printAngle(game, soldierNumber);
+  drawBox(screen, at.outerFrame, kGrey);
+  drawBox(screen, at.innerFrame, kGrey);
+  drawBox(screen, at.divider, kGrey);
+  // Only the level turns grey; the red above it stays.
+  drawFuelLevel(game, soldierNumber, kGrey);
+  drawBox(screen, at.halfTankMark, kGrey, LineKind::Line);
+}
+
+}  // namespace
+
+void drawPanel(Game& game, float activeSoldier) {
+  drawInactiveHalf(game, game.other(activeSoldier));
+  drawSoldierPanel(game, activeSoldier);
+}
+
+void drawSoldierPanel(Game& game, float soldierNumber) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  const Jet& jet = game.jet(soldierNumber);
+  const Soldier& soldier = game.soldier(soldierNumber);
+  Screen& screen = game.screen;
+
+  screen.setColor(kGrey);
+  screen.locate(1, 71);
+  screen.printText(" ", false);
+  screen.printText(game.battle.startTime, false);
+  screen.printText(" ", true);
+  printCounts(game, soldierNumber);
+
+  screen.setColor(jet.fuel < kLowFuel ? kRed : at.colour);
+  printLabelledNumber(screen, 28, at.countsColumn, "comb=", jet.fuel);
+
+  screen.setColor(jet.colour);
+  printNameLine(game, soldierNumber);
+  drawGreySquares(screen, at);
+  for (float i = 1; i <= soldier.rank; i += 1) drawRankSquare(screen, at, i, at.rankSquare);
+
+  screen.setColor(nosePointsDown(jet, soldierNumber) ? kRed : jet.colour);
+  printAngle(game, soldierNumber);
+
+  drawBox(screen, at.outerFrame, jet.colour);
+  drawBox(screen, at.innerFrame, jet.colour);
+
+  // The warning that this soldier's own helicopter attack is due.
+  const int index = soldierNumber == 2 ? 1 : 0;
+  if (game.battle.heliPhase[index] == 2 && game.battle.heliRoll[index] == 1) {
+    drawHelicopter(game, soldierNumber, at.helicopterX, at.helicopterY,
+                   game.battle.heliMode[index] == 2 ? kRed : at.colour);
+  }
+
+  screen.drawCircle(at.sightX, at.sightY, 16, kSightColour);
+  screen.drawCircle(at.sightX, at.sightY, 8, kSightColour);
+  drawBox(screen, at.sightVertical, kSightColour);
+  drawBox(screen, at.sightHorizontal, kSightColour);
+
+  drawBox(screen, at.divider, jet.colour);
+  drawFuelGauge(game, soldierNumber);
+}
+
+void drawFuelGauge(Game& game, float soldierNumber) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  drawBox(game.screen, at.gaugeFrame, kGrey);
+  drawBox(game.screen, at.gaugeInside, kRed, LineKind::FilledBox);
+  drawFuelLevel(game, soldierNumber, at.colour);
+  drawBox(game.screen, at.halfTankMark, kGrey, LineKind::Line);
+}
+
 }  // namespace zeva

@@ -1,10 +1,141 @@
 #include "combat/promotion.h"
-// STUB: to be written.
+
+#include <array>
+
+#include "combat/panel.h"
+#include "game/menus.h"
+#include "platform/codepage.h"
+
 namespace zeva {
-std::string rankLabelOf(float) { return "[1] SOLDADO "; }
-void showBarMessage(Game&, float, float, const std::string&) {}
-Flow awardHit(Game&) { return Flow::End; }
-Flow losePromotion(Game&, float, LossWording) { return Flow::End; }
-Flow waitForNextSortie(Game&) { return Flow::End; }
-Flow waitAfterBattleEnd(Game&) { return Flow::End; }
+
+namespace {
+
+constexpr std::array<const char*, 11> kRankLadder = {
+    "[1] SOLDADO ",           "[2] CABO ",
+    "[3] SARGENTO ",          "[4] TENENTE ",
+    "[5] CAPITAO ",           "[6] MAJOR ",
+    "[7] CORONEL ",           "[8] BRIGADEIRO DO AR ",
+    "[9] MAJOR BRIG. DO AR ", "[10] TEN. BRIG. DO AR ",
+    "[11] MARECHAL DO AR ",
+};
+constexpr float kTopRank = 10;  // a promotion past it ends the battle
+
+constexpr const char* kPromotionTune = "o3 L8 E D+ E D+ E";
+constexpr const char* kBattleEndTune = "o3 L8 E D+ E D+ E o2 B o3 D C L2 o2 A";
+
+struct PromotionLook {
+  float colour;
+  float singleColumn;
+  const char* singleText;
+};
+constexpr PromotionLook kPromotionLooks[2] = {
+    {3, 4, " PROMOCAO !!!     ( tecle BARRA ) "},
+    {9, 43, " PROMOCAO !!!    ( tecle BARRA ) "},
+};
+constexpr float kFirstShotColumn = 12;
+constexpr const char* kFirstShotText = " DE PRIMEIRA !!!  GANHOU 2 PROMOCOES !    ( tecle BARRA ) ";
+
+constexpr float kBattleEndColour = 5;
+constexpr float kBattleEndColumn = 10;
+constexpr const char* kBattleEndText =
+    "  FIM DA BATALHA ! FIM DA BATALHA !        ( tecle BARRA )  ";
+
+constexpr float kLossColumn = 12;
+
+// The two wordings of a lost promotion, in code page 437.
+const std::string& lossText(LossWording wording) {
+  static const std::string byShot =
+      toCodePage437("  P E R D E U   U M A   P R O M O C A O !   tecle (BARRA) ");
+  static const std::string byHelicopter =
+      toCodePage437("  P E R D E U   U M A  P R O M O Ç A O !    ( tecle BARRA )  ");
+  return wording == LossWording::Helicopter ? byHelicopter : byShot;
+}
+
+void setRank(Soldier& soldier, float rank) {
+  soldier.rank = rank;
+  soldier.rankLabel = rankLabelOf(rank);
+}
+
+// Esc leaves, R asks for a restart, the space bar goes on to `onSpace`.
+Flow waitUnderMessage(Game& game, Flow onSpace) {
+  for (;;) {
+    const char key = keys::lastChar(game.readKey());
+    if (key == keys::kEscape) return Flow::ExitSequence;
+    if (key == ' ') return onSpace;
+    if (key == 'r' || key == 'R') {
+      switch (askRestart(game)) {
+        case RestartAnswer::Declined:
+          break;
+        case RestartAnswer::Restart:
+          return Flow::Title;
+        case RestartAnswer::Exit:
+          return Flow::ExitSequence;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string rankLabelOf(float rank) {
+  for (float r = 1; r <= kTopRank; r += 1) {
+    if (rank == r) return kRankLadder[static_cast<std::size_t>(r) - 1];
+  }
+  return kRankLadder.back();
+}
+
+void showBarMessage(Game& game, float colour, float column, const std::string& text) {
+  game.screen.drawLine(14, 351, 626, 368, colour, LineKind::FilledBox);
+  game.screen.setColor(colour);
+  game.screen.locate(23, column);
+  game.screen.printText(text, true);
+}
+
+Flow awardHit(Game& game) {
+  // Spaces pressed before the message is on screen must not start the next sortie.
+  while (keys::lastChar(game.readKey()) == ' ') {
+  }
+  game.machine.speaker.playMusic("MB X", kPromotionTune);
+
+  const float shooter = game.battle.turn;
+  Soldier& soldier = game.soldier(shooter);
+  const PromotionLook& look = kPromotionLooks[shooter == 2 ? 1 : 0];
+  if (soldier.sortieShots == 1) {
+    showBarMessage(game, look.colour, kFirstShotColumn, kFirstShotText);
+    setRank(soldier, soldier.rank + 2);
+    soldier.firstShotHits += 1;
+    soldier.shields += 1;
+  } else {
+    showBarMessage(game, look.colour, look.singleColumn, look.singleText);
+    setRank(soldier, soldier.rank + 1);
+  }
+  drawSoldierPanel(game, shooter);
+
+  if (soldier.rank > kTopRank) {
+    // The turn stays with the winner and the counters stay for the report.
+    game.machine.speaker.playMusic("MB X", kBattleEndTune);
+    showBarMessage(game, kBattleEndColour, kBattleEndColumn, kBattleEndText);
+    return Flow::WaitBattleEnd;
+  }
+  clearSortieShots(game);
+  passTurn(game);
+  return Flow::WaitNextSortie;
+}
+
+Flow losePromotion(Game& game, float barColour, LossWording wording) {
+  const float loser = game.battle.turn;
+  showBarMessage(game, barColour, kLossColumn, lossText(wording));
+  Soldier& soldier = game.soldier(loser);
+  setRank(soldier, soldier.rank - 1 < 1 ? 1 : soldier.rank - 1);
+  drawPanel(game, loser);
+  clearSortieShots(game);
+  for (float i = 1; i <= 15; i += 1) game.tone(50 + i, i * game.battle.soundFactor / 10);
+  passTurn(game);
+  return Flow::WaitNextSortie;
+}
+
+Flow waitForNextSortie(Game& game) { return waitUnderMessage(game, Flow::StartSortie); }
+
+Flow waitAfterBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
+
 }  // namespace zeva

@@ -1,0 +1,183 @@
+#include "combat/shot.h"
+
+#include <cmath>
+
+#include "combat/jet.h"
+#include "combat_fixture.h"
+
+namespace zeva::testing {
+namespace {
+
+class ShotTest : public CombatTest {
+ protected:
+  ShotTest() {
+    game.jet(1).y = 200;
+    game.jet(2).y = 200;
+    drawJet(game, 1);
+    drawJet(game, 2);
+    sounds.entries.clear();
+  }
+};
+
+TEST_F(ShotTest, LevelShotOfSoldierOneFliesAtTheJetsHeight) {
+  screen().clearScreen();  // nothing to hit
+  EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
+  const std::vector<int> tones = toneFrequencies();
+  // From x 69 (six pixels past the nose) to the edge at 629.
+  ASSERT_EQ(tones.size(), 561u);
+  for (int frequency : tones) ASSERT_EQ(frequency, 1100);
+  EXPECT_EQ(game.battle.turn, 2);
+  EXPECT_EQ(game.soldier(1).sortieShots, 1);
+  EXPECT_EQ(game.soldier(1).totalShots, 1);
+  EXPECT_EQ(countColour(0, 0, 639, 479, 12), 0);  // the trail is wiped
+}
+
+TEST_F(ShotTest, LevelShotOfSoldierTwoSinksByAboutOnePixel) {
+  screen().clearScreen();
+  game.battle.turn = 2;
+  game.jet(2).angle = 180;
+  EXPECT_EQ(fireShot(game, 2), Flow::StartTurn);
+  const std::vector<int> tones = toneFrequencies();
+  ASSERT_EQ(tones.size(), 552u);  // from x 561 down to the edge at 10
+  EXPECT_EQ(tones.front(), 1100);
+  EXPECT_EQ(tones.back(), 1101);
+  EXPECT_EQ(game.battle.turn, 1);
+  EXPECT_EQ(game.soldier(2).lastShotAngle, 0);
+}
+
+TEST_F(ShotTest, TheAngleOfTheShotIsRecordedAsShown) {
+  screen().clearScreen();
+  game.jet(2).angle = 200;
+  fireShot(game, 2);
+  EXPECT_EQ(game.soldier(2).lastShotAngle, 20);
+}
+
+TEST_F(ShotTest, CloudsSurviveTheTrailAndOtherColoursTurnToSky) {
+  screen().clearScreen();
+  screen().plot(200, 200, 15);
+  screen().plot(250, 200, 8);
+  screen().plot(300, 200, 4);
+  screen().plot(350, 200, 1);
+  fireShot(game, 1);
+  EXPECT_EQ(screen().pixelAt(200, 200), 15);
+  EXPECT_EQ(screen().pixelAt(250, 200), 8);
+  EXPECT_EQ(screen().pixelAt(300, 200), 0);
+  EXPECT_EQ(screen().pixelAt(350, 200), 0);
+}
+
+TEST_F(ShotTest, SceneryStopsTheShotWithACraterAndPassesTheTurn) {
+  struct Case {
+    float soldier;
+    float blockX1, blockX2;
+    int centreX;  // one pixel short of the struck one
+  };
+  for (const Case c : {Case{1, 300, 320, 301}, Case{2, 280, 300, 299}}) {
+    screen().clearScreen();
+    sounds.entries.clear();
+    game.battle.turn = c.soldier;
+    game.battle.craterRadius = 5;
+    fillBox(c.blockX1, 190, c.blockX2, 210, 7);
+    EXPECT_EQ(fireShot(game, c.soldier), Flow::StartTurn);
+    EXPECT_EQ(game.battle.turn, game.other(c.soldier));
+    // The red rings of radius 5 around the crater's centre.
+    EXPECT_EQ(screen().pixelAt(c.centreX - 5, 200), 4) << c.soldier;
+    EXPECT_EQ(screen().pixelAt(c.centreX + 5, 200), 4) << c.soldier;
+    EXPECT_EQ(screen().pixelAt(c.centreX, 195), 4) << c.soldier;
+    EXPECT_EQ(screen().pixelAt(c.centreX, 205), 4) << c.soldier;
+    EXPECT_NE(screen().pixelAt(c.centreX - 6, 200), 4) << c.soldier;
+    EXPECT_NE(screen().pixelAt(c.centreX + 6, 200), 4) << c.soldier;
+    const std::vector<int> tones = toneFrequencies();
+    const std::vector<int> crater = {350, 450, 550, 650, 750, 450, 400, 350, 300, 250};
+    ASSERT_GE(tones.size(), crater.size());
+    EXPECT_TRUE(std::equal(crater.begin(), crater.end(), tones.end() - 10));
+    EXPECT_EQ(countColour(0, 0, 639, 479, 12), 0);
+  }
+}
+
+TEST_F(ShotTest, FirstShotOnTheEnemyPromotesTwice) {
+  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  const Soldier& shooter = game.soldier(1);
+  EXPECT_EQ(shooter.rank, 3);
+  EXPECT_EQ(shooter.rankLabel, "[3] SARGENTO ");
+  EXPECT_EQ(shooter.shields, 4);
+  EXPECT_EQ(shooter.firstShotHits, 1);
+  EXPECT_EQ(shooter.sortieShots, 0);
+  EXPECT_EQ(shooter.totalShots, 1);
+  EXPECT_EQ(game.battle.turn, 2);
+  EXPECT_EQ(game.jet(2).y, 346);  // fell from 200 in steps of 2
+  // The explosion's rings rise from 665 Hz, the first sound after the flight.
+  const std::vector<int> tones = toneFrequencies();
+  const auto rings = std::find(tones.begin(), tones.end(), 665);
+  ASSERT_NE(rings, tones.end());
+  EXPECT_EQ(*(rings + 12), 15 * 61 + 650);
+  EXPECT_EQ(*(rings + 13), 1500 - 15);
+  EXPECT_TRUE(playedNotes());
+}
+
+TEST_F(ShotTest, APlainHitWithALaterShotPromotesOnce) {
+  game.soldier(1).sortieShots = 2;
+  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(game.soldier(1).rank, 2);
+  EXPECT_EQ(game.soldier(1).firstShotHits, 0);
+  EXPECT_EQ(game.soldier(1).shields, 3);
+}
+
+TEST_F(ShotTest, AParatrooperCostsAPromotion) {
+  game.soldier(1).rank = 4;
+  fillBox(300, 195, 303, 205, 10);
+  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(game.soldier(1).rank, 3);
+  EXPECT_EQ(game.soldier(1).sortieShots, 0);
+  EXPECT_EQ(game.battle.turn, 2);
+  EXPECT_EQ(game.jet(2).y, 200);  // no jet falls
+  const std::vector<int> tones = toneFrequencies();
+  EXPECT_EQ(tones.back(), 65);
+}
+
+TEST_F(ShotTest, PendingEnterKeysAreDropped) {
+  screen().clearScreen();
+  for (int i = 0; i < 3; ++i) machine.keyboard.press(std::string(1, keys::kEnter));
+  machine.keyboard.press("x");
+  machine.keyboard.press(".");
+  fireShot(game, 1);
+  EXPECT_EQ(machine.keyboard.pending(), 1u);  // only the key after the first other one
+}
+
+TEST_F(ShotTest, AShotOffTheTopIsMirroredBackDown) {
+  screen().clearScreen();
+  // From (50, 70) at -45 degrees the shot leaves the band at a height near 20.3.
+  game.jet(1).y = 70;
+  game.jet(1).angle = -45;
+  EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
+  const double d = -45 * 6.283 / 360, theta = -45 * 3.14 / 180;
+  const double y0 = 70 + std::sin(d) * 18;
+  int exitStep = 1;
+  while (y0 + std::tan(theta) * exitStep >= 21) ++exitStep;
+  const double exitY = y0 + std::tan(theta) * exitStep;
+  const std::vector<int> tones = toneFrequencies();
+  ASSERT_GT(tones.size(), static_cast<std::size_t>(exitStep));
+  // The first segment sounded exitStep - 1 tones; the second comes down from 41 - exitY.
+  EXPECT_EQ(tones[exitStep - 1], std::lround(std::tan(-theta) - exitY + 41 + 900));
+  EXPECT_EQ(tones[exitStep], std::lround(2 * std::tan(-theta) - exitY + 41 + 900));
+  EXPECT_EQ(game.battle.turn, 2);
+  EXPECT_EQ(countColour(0, 0, 639, 479, 12), 0);
+}
+
+TEST_F(ShotTest, AShotOffTheBottomClimbsBackFromItsExitHeight) {
+  screen().clearScreen();
+  game.jet(1).y = 330;
+  game.jet(1).angle = 45;
+  EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
+  const double d = 45 * 6.283 / 360, theta = 45 * 3.14 / 180;
+  const double y0 = 330 + std::sin(d) * 18;
+  int exitStep = 1;
+  while (y0 + std::tan(theta) * exitStep <= 350) ++exitStep;
+  const double exitY = y0 + std::tan(theta) * exitStep;
+  const std::vector<int> tones = toneFrequencies();
+  ASSERT_GT(tones.size(), static_cast<std::size_t>(exitStep));
+  EXPECT_EQ(tones[exitStep - 1], std::lround(std::tan(-theta) + exitY + 900));
+  EXPECT_EQ(countColour(0, 0, 639, 479, 12), 0);
+}
+
+}  // namespace
+}  // namespace zeva::testing
