@@ -82,7 +82,7 @@ struct Helicopter {
 // The flow points and waits of the game. Each step function does its work and
 // returns the next one; run() loops over them, so no call depth builds up.
 enum class Flow {
-  Title,  // title screen and registration
+  Title,           // title screen and registration
   StartSortie,
   StartTurn,
   KeyLoop,         // the key loop of the soldier in turn
@@ -92,7 +92,7 @@ enum class Flow {
   EndMenu,
   History,
   ExitSequence,
-  End,  // the program ends now
+  End,             // the program ends now
 };
 
 const char* flowName(Flow flow);
