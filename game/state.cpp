@@ -1,5 +1,7 @@
 #include "game/state.h"
 
+#include <cmath>
+
 #include "combat/promotion.h"
 
 namespace zeva {
@@ -18,17 +20,28 @@ constexpr float kFullTank = 150;
 
 const char* flowName(Flow flow) {
   switch (flow) {
-    case Flow::Title: return "title";
-    case Flow::StartSortie: return "startSortie";
-    case Flow::StartTurn: return "startTurn";
-    case Flow::KeyLoop: return "keyLoop";
-    case Flow::WaitNextSortie: return "waitForNextSortie";
-    case Flow::WaitBattleEnd: return "waitBattleEnd";
-    case Flow::BattleReport: return "battleReport";
-    case Flow::EndMenu: return "endMenu";
-    case Flow::History: return "history";
-    case Flow::ExitSequence: return "exitSequence";
-    case Flow::End: return "end";
+    case Flow::Title:
+      return "title";
+    case Flow::StartSortie:
+      return "startSortie";
+    case Flow::StartTurn:
+      return "startTurn";
+    case Flow::KeyLoop:
+      return "keyLoop";
+    case Flow::WaitNextSortie:
+      return "waitForNextSortie";
+    case Flow::WaitBattleEnd:
+      return "waitBattleEnd";
+    case Flow::BattleReport:
+      return "battleReport";
+    case Flow::EndMenu:
+      return "endMenu";
+    case Flow::History:
+      return "history";
+    case Flow::ExitSequence:
+      return "exitSequence";
+    case Flow::End:
+      return "end";
   }
   return "unknown";
 }

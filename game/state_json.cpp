@@ -1,5 +1,174 @@
 #include "game/state_json.h"
-// STUB: to be written.
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/codepage.h"
+
 namespace zeva {
-std::string gameStateJson(const Game&) { return "{}"; }
+
+namespace {
+
+// Builds the JSON text in one pass; commas are placed by the writer, not the callers.
+class JsonWriter {
+ public:
+  std::string take() { return std::move(out_); }
+
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+
+  void key(const char* name) {
+    separate();
+    writeString(name);
+    out_ += ':';
+    afterKey_ = true;
+  }
+
+  void number(float value) {
+    separate();
+    if (!std::isfinite(value)) {
+      out_ += "null";
+      return;
+    }
+    // %.9g gives back the same float when read, and whole numbers without a point.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    out_ += text;
+  }
+
+  void text(const std::string& utf8) {
+    separate();
+    writeString(utf8);
+  }
+
+  template <std::size_t N>
+  void numbers(const std::array<float, N>& values) {
+    beginArray();
+    for (float value : values) number(value);
+    endArray();
+  }
+
+ private:
+  void open(char bracket) {
+    separate();
+    out_ += bracket;
+    first_ = true;
+  }
+  void close(char bracket) {
+    out_ += bracket;
+    first_ = false;
+  }
+  void separate() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  void writeString(const std::string& utf8) {
+    out_ += '"';
+    for (const char c : utf8) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += c;
+      } else if (byte < 0x20) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+        out_ += escaped;
+      } else {
+        out_ += c;
+      }
+    }
+    out_ += '"';
+  }
+
+  std::string out_;
+  bool first_ = true;
+  bool afterKey_ = false;
+};
+
+void writeSoldier(JsonWriter& json, const Soldier& soldier) {
+  json.beginObject();
+  json.key("name");
+  json.text(fromCodePage437(soldier.name));
+  json.key("rank");
+  json.number(soldier.rank);
+  json.key("rankLabel");
+  json.text(fromCodePage437(soldier.rankLabel));
+  json.key("shields");
+  json.number(soldier.shields);
+  json.key("sortieShots");
+  json.number(soldier.sortieShots);
+  json.key("totalShots");
+  json.number(soldier.totalShots);
+  json.key("firstShotHits");
+  json.number(soldier.firstShotHits);
+  json.key("lastShotAngle");
+  json.number(soldier.lastShotAngle);
+  json.endObject();
+}
+
+void writeJet(JsonWriter& json, const Jet& jet) {
+  json.beginObject();
+  json.key("x");
+  json.number(jet.x);
+  json.key("y");
+  json.number(jet.y);
+  json.key("angle");
+  json.number(jet.angle);
+  json.key("colour");
+  json.number(jet.colour);
+  json.key("fuel");
+  json.number(jet.fuel);
+  json.endObject();
+}
+
+void writeBattle(JsonWriter& json, const BattleState& battle) {
+  json.beginObject();
+  const std::pair<const char*, float> values[] = {
+      {"turn", battle.turn},           {"sceneNumber", battle.sceneNumber},
+      {"floorY", battle.floorY},       {"craterRadius", battle.craterRadius},
+      {"jetSize", battle.jetSize},     {"fuelScale", battle.fuelScale},
+      {"skyColour", battle.skyColour}, {"soundFactor", battle.soundFactor},
+  };
+  for (const auto& [name, value] : values) {
+    json.key(name);
+    json.number(value);
+  }
+  json.key("startTime");
+  json.text(battle.startTime);
+  json.key("heliPhase");
+  json.numbers(battle.heliPhase);
+  json.key("heliRoll");
+  json.numbers(battle.heliRoll);
+  json.key("heliMode");
+  json.numbers(battle.heliMode);
+  json.endObject();
+}
+
+}  // namespace
+
+std::string gameStateJson(const Game& game) {
+  JsonWriter json;
+  json.beginObject();
+  json.key("flow");
+  json.text(flowName(game.flow));
+  json.key("soldiers");
+  json.beginArray();
+  for (const Soldier& soldier : game.soldiers) writeSoldier(json, soldier);
+  json.endArray();
+  json.key("jets");
+  json.beginArray();
+  for (const Jet& jet : game.jets) writeJet(json, jet);
+  json.endArray();
+  json.key("battle");
+  writeBattle(json, game.battle);
+  json.endObject();
+  return json.take();
+}
+
 }  // namespace zeva

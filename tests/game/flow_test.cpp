@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+#include "tests/game/game_run.h"
+
+namespace zeva::testing {
+namespace {
+
+// Soldier 1 flies x 50 -> 100 -> 30 -> 60: the 150th costly step empties his tank.
+const std::string kEmptySoldierOnesTank = "key s\nkey . 50\nkey , 70\nkey . 30\n";
+
+TEST(ProgramStart, CapturesTheBlueBarAndSwitchesTheSoundOn) {
+  GameRun run("");
+  EXPECT_TRUE(run.run());
+  const ImageBlock& bar = run.game.battle.barImage;
+  EXPECT_EQ(bar.width, 631);
+  EXPECT_EQ(bar.height, 16);
+  EXPECT_TRUE(std::all_of(bar.pixels.begin(), bar.pixels.end(), [](auto p) { return p == 1; }));
+  EXPECT_EQ(run.game.battle.soundFactor, 1);
+  EXPECT_EQ(run.game.battle.heliDieFaces, 5);
+}
+
+TEST(StartSortie, PlacesJetsAndFillsTanks) {
+  GameRun run(kRegister);
+  EXPECT_TRUE(run.run());
+  Game& game = run.game;
+  EXPECT_EQ(game.jet(1).x, 50);
+  EXPECT_EQ(game.jet(2).x, 580);
+  EXPECT_EQ(game.jet(1).angle, 0);
+  EXPECT_EQ(game.jet(2).angle, 180);
+  EXPECT_EQ(game.jet(1).fuel, 150);
+  EXPECT_EQ(game.jet(2).fuel, 150);
+  EXPECT_GE(game.battle.jetSize, 12);
+  EXPECT_LE(game.battle.jetSize, 19);
+  EXPECT_GE(game.battle.sceneNumber, 1);
+  EXPECT_LE(game.battle.sceneNumber, 9);
+  EXPECT_EQ(run.pixel(8, 100), 8);  // the battlefield frame
+  EXPECT_EQ(run.pixel(9, 100), 8);
+}
+
+TEST(StartSortie, ForcedSceneReplacesTheDraw) {
+  GameRun run(kRegister);
+  run.game.forcedScene = 7;
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.battle.sceneNumber, 7);
+}
+
+TEST(TopLine, BlueBarWithGreyTextAndUnderline) {
+  GameRun run(kRegister);
+  EXPECT_TRUE(run.run());
+  std::set<int> barColours;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 5; x < 560; ++x) barColours.insert(run.pixel(x, y));
+  }
+  EXPECT_EQ(barColours, (std::set<int>{1, 7}));
+  EXPECT_EQ(run.pixel(4, 8), 0);
+  EXPECT_EQ(run.pixel(5, 16), 7);
+  EXPECT_EQ(run.pixel(559, 16), 7);
+  EXPECT_EQ(run.pixel(560, 16), 0);
+}
+
+TEST(StartTurn, SightStandsInTheBoxOfTheSoldierNotInTurn) {
+  GameRun run(kRegister);
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.pixel(472, 422), 7);  // soldier 2's box holds the sight
+  EXPECT_EQ(run.pixel(472 + 16, 422 + 1), 8);
+  EXPECT_EQ(run.pixel(160, 422), 8);  // soldier 1's box is empty
+}
+
+TEST(KeyLoop, BurstOfEntersFiresOneShot) {
+  GameRun run(kRegister + "key s\nburst enter enter enter\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.soldier(1).totalShots, 1);
+  EXPECT_EQ(run.game.soldier(2).totalShots, 0);
+}
+
+struct FlightCase {
+  const char* key;
+  float x, y, angle;  // change of jet 1
+};
+
+class FlightKeys : public ::testing::TestWithParam<FlightCase> {};
+
+TEST_P(FlightKeys, SteerSoldierOnesJet) {
+  const FlightCase& flight = GetParam();
+  GameRun before(kRegister);
+  EXPECT_TRUE(before.run());
+  GameRun after(kRegister + "key " + flight.key + " 3\n");
+  EXPECT_TRUE(after.run());
+  const Jet& was = before.game.jet(1);
+  const Jet& is = after.game.jet(1);
+  EXPECT_EQ(is.x - was.x, flight.x);
+  EXPECT_EQ(is.y - was.y, flight.y);
+  EXPECT_EQ(is.angle - was.angle, flight.angle);
+  EXPECT_EQ(after.game.flow, Flow::KeyLoop);
+}
+
+INSTANTIATE_TEST_SUITE_P(LettersAndArrowsAlike, FlightKeys,
+                         ::testing::Values(FlightCase{".", 3, 0, 0}, FlightCase{",", -3, 0, 0},
+                                           FlightCase{"m", 0, 0, 1.5f},
+                                           FlightCase{"right", 0, 0, 1.5f},
+                                           FlightCase{"K", 0, 0, -1.5f},
+                                           FlightCase{"left", 0, 0, -1.5f},
+                                           FlightCase{"H", 0, -3, 0}, FlightCase{"up", 0, -3, 0},
+                                           FlightCase{"p", 0, 3, 0}, FlightCase{"down", 0, 3, 0}));
+
+TEST(KeyLoop, ShieldOnlyWhileChargesLeft) {
+  GameRun run(kRegister + "key s\nkey e\nkey .\nkey e\nkey .\nkey e\nkey .\nkey E\nkey .\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.soldier(1).shields, 0);
+  EXPECT_EQ(run.game.flow, Flow::KeyLoop);
+}
+
+TEST(ExitSequence, TenRisingTonesThenTheJetsFlyOff) {
+  GameRun run(kRegister + "key esc\n");
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(run.game.flow, Flow::End);
+  const std::vector<SoundLog::Entry> tones = run.tones();
+  ASSERT_GE(tones.size(), 10u);
+  const std::vector<SoundLog::Entry> exitTones(tones.end() - 10, tones.end());
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(exitTones[i].frequency, (i + 1) * 120);
+    EXPECT_EQ(exitTones[i].units, 22);
+  }
+  EXPECT_EQ(exitTones[9].start - exitTones[0].start, 198);
+  EXPECT_EQ(run.game.jet(1).x, 50 - 170);
+  EXPECT_EQ(run.game.jet(2).x, 580 + 170);
+  EXPECT_EQ(run.game.jet(1).angle, 180);
+  EXPECT_EQ(run.game.jet(2).angle, 0);
+}
+
+TEST(SoundSwitch, SSilencesEveryToneAndABringsThemBack) {
+  GameRun run(kRegister + "key s\nkey . 3\nkey a\nkey .\n");
+  EXPECT_TRUE(run.run());
+  const std::vector<SoundLog::Entry> all = run.tones();
+  ASSERT_GE(all.size(), 4u);
+  const std::vector<SoundLog::Entry> tones(all.end() - 4, all.end());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tones[i].units, 0);
+  EXPECT_EQ(tones[3].units, 7);
+  EXPECT_EQ(tones[3].frequency, 1000);
+}
+
+TEST(SoundSwitch, DeleteActsAsS) {
+  GameRun run(kRegister + "key delete\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.battle.soundFactor, 0);
+}
+
+TEST(SoundSwitch, SilenceSurvivesARestartButSInTheDialogDoesNotSilence) {
+  GameRun silenced(kRegister + "key s\nkey r\nkey s\n" + kRegister + "key .\n");
+  EXPECT_TRUE(silenced.run());
+  ASSERT_FALSE(silenced.tones().empty());
+  EXPECT_EQ(silenced.tones().back().units, 0);
+
+  GameRun loud(kRegister + "key r\nkey s\n" + kRegister + "key .\n");
+  EXPECT_TRUE(loud.run());
+  EXPECT_EQ(loud.game.battle.soundFactor, 1);
+  ASSERT_FALSE(loud.tones().empty());
+  EXPECT_EQ(loud.tones().back().units, 7);
+}
+
+TEST(RestartDialog, DeclinedLeavesTheScreenAsItWasAndTheTurnGoesOn) {
+  GameRun before(kRegister);
+  EXPECT_TRUE(before.run());
+  GameRun open(kRegister + "key r\n");
+  EXPECT_TRUE(open.run());
+  EXPECT_EQ(open.pixel(240, 197), 7);
+  EXPECT_EQ(open.pixel(245, 245), 1);
+  GameRun declined(kRegister + "key r\nkey x\nkey n\n");
+  EXPECT_TRUE(declined.run());
+  EXPECT_EQ(declined.game.flow, Flow::KeyLoop);
+  EXPECT_TRUE(declined.machine.screen.pixels() == before.machine.screen.pixels());
+
+  GameRun goesOn(kRegister + "key r\nkey N\nkey .\n");
+  EXPECT_TRUE(goesOn.run());
+  EXPECT_EQ(goesOn.game.jet(1).x, 51);
+  EXPECT_EQ(goesOn.game.battle.turn, 1);
+}
+
+TEST(RestartDialog, InsertActsAsRAndYesRestartsAtTheTitle) {
+  GameRun run(kRegister + "key insert\nkey S\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.flow, Flow::Title);
+}
+
+TEST(RestartDialog, EscapeRunsTheExitSequence) {
+  GameRun run(kRegister + "key r\nkey esc\n");
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(run.game.jet(1).x, 50 - 170);
+  EXPECT_EQ(run.tones().back().frequency, 1200);
+}
+
+TEST(Sortie, NextSortieStartsAfreshWithTheTurnPassed) {
+  GameRun run(kRegister + kEmptySoldierOnesTank + "key space\n");
+  EXPECT_TRUE(run.run());
+  Game& game = run.game;
+  EXPECT_EQ(game.flow, Flow::KeyLoop);
+  EXPECT_EQ(game.battle.turn, 2);
+  EXPECT_EQ(game.jet(1).x, 50);
+  EXPECT_EQ(game.jet(2).x, 580);
+  EXPECT_EQ(game.jet(1).angle, 0);
+  EXPECT_EQ(game.jet(2).angle, 180);
+  EXPECT_EQ(game.jet(1).fuel, 150);
+  EXPECT_EQ(game.jet(2).fuel, 150);
+}
+
+TEST(Sortie, PendingEntersAndOneMoreKeyAreDroppedAtSortieStart) {
+  GameRun run(kRegister + kEmptySoldierOnesTank + "burst space enter enter x\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.flow, Flow::KeyLoop);
+  EXPECT_EQ(run.game.soldier(2).totalShots, 0);
+}
+
+TEST(Sortie, NewBattleAfterARestartBeginsWithSoldierOne) {
+  GameRun run(kRegister + kEmptySoldierOnesTank + "key space\nkey r\nkey s\n" + kRegister);
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.battle.turn, 1);
+  EXPECT_EQ(run.game.flow, Flow::KeyLoop);
+}
+
+TEST(History, XShowsHistoryThenTheEndMenu) {
+  GameRun run(kRegister + "key x\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.flow, Flow::EndMenu);
+  EXPECT_EQ(run.game.jet(1).y, 350);
+  EXPECT_EQ(run.game.jet(2).y, 350);
+  EXPECT_EQ(run.pixel(5, 10), 8);   // the frame of the text
+  EXPECT_EQ(run.pixel(6, 404), 1);  // the end menu's blue bar
+  EXPECT_EQ(run.pixel(5, 417), 0);
+}
+
+TEST(EndMenu, HistoryAgainThenRestart) {
+  GameRun again(kRegister + "key x\nkey a\nkey h\n");
+  EXPECT_TRUE(again.run());
+  EXPECT_EQ(again.game.flow, Flow::EndMenu);
+  GameRun restart(kRegister + "key x\nkey R\n");
+  EXPECT_TRUE(restart.run());
+  EXPECT_EQ(restart.game.flow, Flow::Title);
+}
+
+TEST(EndMenu, EscapeFliesTheJetsOffUnderTheHistoryText) {
+  GameRun run(kRegister + "key x\nkey esc\n");
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(run.game.jet(1).y, 350);
+  EXPECT_EQ(run.game.jet(2).y, 350);
+  EXPECT_EQ(run.game.jet(2).x, 580 + 170);
+}
+
+// The frame address at every key read: a flow that recursed would sink deeper with
+// every turn. The cycle fires in a key loop, goes on after a sortie, declines the
+// restart dialog, and in the end menu restarts with names typed from the same keys.
+TEST(FlowLoop, StackDoesNotGrowOverManyTurns) {
+  std::string script = kRegister + "key s\n";
+  for (int i = 0; i < 400; ++i) script += "key enter\nkey space\nkey r\nkey n\n";
+  GameRun run(script);
+  std::uintptr_t deepest = UINTPTR_MAX, shallowest = 0;
+  run.machine.keyboard.setKeyObserver([&](double, const std::string&) {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    deepest = std::min(deepest, frame);
+    shallowest = std::max(shallowest, frame);
+  });
+  EXPECT_TRUE(run.run());
+  EXPECT_GT(run.game.soldier(1).totalShots + run.game.soldier(2).totalShots, 100);
+  EXPECT_LT(shallowest - deepest, 16u * 1024u);
+}
+
+}  // namespace
+}  // namespace zeva::testing

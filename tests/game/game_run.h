@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/flow.h"
+#include "game/state.h"
+#include "platform/errors.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/script.h"
+#include "platform/machine.h"
+
+namespace zeva::testing {
+
+// Title, Enter and both names: the game then waits in soldier 1's first key loop.
+inline const std::string kRegister =
+    "key enter\n"
+    "type Ana\n"
+    "key enter\n"
+    "type Bia\n"
+    "key enter\n";
+
+inline std::vector<ScriptLine> scriptOf(const std::string& text) {
+  std::istringstream in(text);
+  return parseScript(in, "test script");
+}
+
+// The real game over the headless back end, starting at noon.
+struct GameRun {
+  explicit GameRun(const std::string& script, double startSecondsOfDay = 12 * 3600)
+      : backend(scriptOf(script)), machine(backend, startSecondsOfDay), game(machine) {
+    machine.speaker.setObserver(&sounds);
+  }
+
+  // True when the script ran out while the game waited, false when the game ended.
+  bool run() {
+    try {
+      runGame(game);
+      return false;
+    } catch (const ProgramEnd&) {
+      return true;
+    }
+  }
+
+  std::vector<SoundLog::Entry> tones() const {
+    std::vector<SoundLog::Entry> found;
+    for (const SoundLog::Entry& entry : sounds.entries) {
+      if (entry.kind == SoundLog::Kind::Tone) found.push_back(entry);
+    }
+    return found;
+  }
+
+  int pixel(int x, int y) const { return machine.screen.pixelAt(x, y); }
+
+  HeadlessBackend backend;
+  Machine machine;
+  Game game;
+  SoundLog sounds;
+};
+
+}  // namespace zeva::testing
