@@ -214,7 +214,10 @@ std::string nameOfKey(const std::string& key) {
   if (!key.empty() && isPrintableByte(key)) return fromCodePage437(key);
   // Keys no script can name, as their codes.
   std::string name = "code";
-  for (const char c : key) name += "-" + std::to_string(static_cast<unsigned char>(c));
+  for (const char c : key) {
+    name += '-';
+    name += std::to_string(static_cast<unsigned char>(c));
+  }
   return name;
 }
 
