@@ -67,7 +67,7 @@ class GameBinary : public ::testing::Test {
 };
 
 TEST_F(GameBinary, BadOptionsEndWithStatusTwoAndOneLineNamingThem) {
-  const fs::path script = writeFile("keys.txt", "esc\n");
+  const fs::path script = writeFile("keys.txt", "key esc\n");
   const struct {
     std::vector<std::string> arguments;
     std::string named;
@@ -100,7 +100,7 @@ TEST_F(GameBinary, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST_F(GameBinary, AScriptErrorNamesTheFileAndLine) {
-  const fs::path script = writeFile("bad.txt", "enter\nno-such-key-or-command\n");
+  const fs::path script = writeFile("bad.txt", "key enter\nno-such-key-or-command\n");
   const Outcome outcome = run({"--headless", "--script", script.string()});
   EXPECT_EQ(outcome.status, 2);
   const auto lines = linesOf(outcome.err);
@@ -109,7 +109,7 @@ TEST_F(GameBinary, AScriptErrorNamesTheFileAndLine) {
 }
 
 TEST_F(GameBinary, AHeadlessRunEndsWithTheGameStateAndIsRepeatable) {
-  const fs::path script = writeFile("keys.txt", "esc\n");
+  const fs::path script = writeFile("keys.txt", "key esc\n");
   std::string traces[2];
   std::string screenshots[2];
   for (int round = 0; round < 2; ++round) {
