@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh --tests
 build="${ZEVA_BUILD_DIR:-build}"
-cmake -S . -B "$build" ${ZEVA_CMAKE_ARGS:-} > /dev/null
+cmake -S . -B "$build" ${ZEVA_CMAKE_ARGS:--DCMAKE_BUILD_TYPE=Release} > /dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
