@@ -424,18 +424,21 @@ void SdlBackend::waitUntil(double units) {
 
 void SdlBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   Impl& impl = *impl_;
-  impl.handlePendingEvents();
   const unsigned long long speakerRevision = impl.speaker != nullptr ? impl.speaker->revision() : 0;
   const bool idle = waiting && speakerRevision == impl.speakerRevisionAtLastPoll;
   impl.speakerRevisionAtLastPoll = speakerRevision;
   if (idle && impl.pendingKeys.empty()) {
     impl.presentIfChanged();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kIdleWaitMilliseconds) != 0) {
-      impl.handleEvent(event);
-      impl.handlePendingEvents();
-    }
-  } else if (waiting) {
+    // A short sleep and then one read of the display's events: SDL's own timed wait
+    // reads the display connection several times per call, which alone costs about 3 %
+    // of a core in a loop that waits for a key.
+    SDL_Delay(kIdleWaitMilliseconds);
+    impl.handlePendingEvents();
+    impl.deliverKeys(keyboard);
+    return;
+  }
+  impl.handlePendingEvents();
+  if (waiting) {
     impl.presentIfChanged();
   } else {
     impl.presentIfDue();
