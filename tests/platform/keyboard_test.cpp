@@ -70,7 +70,6 @@ TEST(Keyboard, DrawingBetweenEmptyReadsIsNoWait) {
   Keyboard keyboard(backend, screen);
   keyboard.readKey();
   screen.plot(10, 10, 4);
-  if (screen.revision() == 0) GTEST_SKIP() << "this Screen does not draw yet";
   keyboard.readKey();  // something was drawn since the last read
   keyboard.readKey();
   EXPECT_EQ(backend.polls, (std::vector<bool>{false, false, true}));
@@ -124,7 +123,6 @@ TEST_F(LineFixture, ScriptEndingBeforeEnterEndsTheProgram) {
 
 TEST_F(LineFixture, EchoesAtTheCursorAndMovesToTheNextRow) {
   screen.locate(5, 70);
-  if (screen.cursorColumn() != 70) GTEST_SKIP() << "this Screen does not keep a cursor yet";
   screen.setColor(14);
   // Column 80 is the last one: only 11 characters fit from column 70.
   EXPECT_EQ(typeLine("type abcdefghijklmn\nkey backspace\nkey enter\n"), "abcdefghij");
