@@ -62,13 +62,32 @@ TEST(TopLine, BlueBarWithGreyTextAndUnderline) {
   EXPECT_EQ(run.pixel(560, 16), 0);
 }
 
-TEST(StartTurn, SightStandsInTheBoxOfTheSoldierNotInTurn) {
-  GameRun run(kRegister);
+struct SightCase {
+  const char* script;
+  float turn;
+  int centreX;  // of the box of the soldier not in turn
+};
+
+class SightBox : public ::testing::TestWithParam<SightCase> {};
+
+// The active half of the panel draws its own sight; the other box holds a sight only
+// because the turn start drew it there.
+TEST_P(SightBox, StandsInTheBoxOfTheSoldierNotInTurn) {
+  const SightCase& sight = GetParam();
+  GameRun run(kRegister + sight.script);
   EXPECT_TRUE(run.run());
-  EXPECT_EQ(run.pixel(472, 422), 7);  // soldier 2's box holds the sight
-  EXPECT_EQ(run.pixel(472 + 16, 422 + 1), 8);
-  EXPECT_EQ(run.pixel(160, 422), 8);  // soldier 1's box is empty
+  ASSERT_EQ(run.game.flow, Flow::KeyLoop);
+  ASSERT_EQ(run.game.battle.turn, sight.turn);
+  EXPECT_EQ(run.pixel(sight.centreX, 422), 7);
+  EXPECT_EQ(run.pixel(sight.centreX + 8, 422), 7);
+  EXPECT_EQ(run.pixel(sight.centreX + 12, 422 + 5), 8);  // between the circles
 }
+
+// Straight up, the shot leaves the top at once and its mirror image the bottom: a miss.
+INSTANTIATE_TEST_SUITE_P(BothTurns, SightBox,
+                         ::testing::Values(SightCase{"", 1, 472},
+                                           SightCase{"key s\nkey k 180\nkey enter\n", 2, 160}),
+                         [](const auto& info) { return info.param.turn == 1 ? "One" : "Two"; });
 
 TEST(KeyLoop, BurstOfEntersFiresOneShot) {
   GameRun run(kRegister + "key s\nburst enter enter enter\n");
