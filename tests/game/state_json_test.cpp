@@ -59,7 +59,7 @@ TEST_F(StateJson, NameBytesBecomeTheirGlyphsAndNoControlCharacterIsLeftRaw) {
   game.soldiers[0].name = std::string("a\nb\x01", 4);
   game.soldiers[1].name = std::string("c\0d", 3);
   const std::string json = gameStateJson(game);
-  EXPECT_NE(json.find("\"name\":\"a\xe2\x97\x99" "b\xe2\x98\xba\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\":\"a◙b☺\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"name\":\"c\\u0000d\""), std::string::npos) << json;
   for (const char c : json) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << json;
 }
