@@ -54,7 +54,7 @@ const std::vector<PlacedText>& keyListTexts() {
 const std::vector<PlacedText>& registrationTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
       {23, 17, 8, "Criado, desenhado e programado por um piloto de teclado"},
-      {24, 20, 8, "Dedicado a todos que já sonharam em voar um caça"},
+      {24, 20, 8, "Dedicado a todos que já sonharam em pilotar um caça"},
   });
   return table;
 }
