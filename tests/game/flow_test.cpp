@@ -382,21 +382,68 @@ TEST(EndMenu, EscapeFliesTheJetsOffUnderTheHistoryText) {
 }
 
 // The frame address at every key read: a flow that recursed would sink deeper with
-// every turn. The cycle fires in a key loop, goes on after a sortie, declines the
-// restart dialog, and in the end menu restarts with names typed from the same keys.
-TEST(FlowLoop, StackDoesNotGrowOverManyTurns) {
-  std::string script = kRegister + "key s\n";
-  for (int i = 0; i < 400; ++i) script += "key enter\nkey space\nkey r\nkey n\n";
-  GameRun run(script);
+// every turn.
+struct DepthWatch {
+  explicit DepthWatch(GameRun& run) {
+    run.machine.keyboard.setKeyObserver([this, &run](double, const std::string&) {
+      const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+      deepest = std::min(deepest, frame);
+      shallowest = std::max(shallowest, frame);
+      seen.insert(run.game.flow);
+    });
+  }
+  std::uintptr_t span() const { return shallowest - deepest; }
+
   std::uintptr_t deepest = UINTPTR_MAX, shallowest = 0;
-  run.machine.keyboard.setKeyObserver([&](double, const std::string&) {
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    deepest = std::min(deepest, frame);
-    shallowest = std::max(shallowest, frame);
-  });
+  std::set<Flow> seen;
+};
+
+// Both soldiers aim straight up and miss, turn after turn, within one sortie: 400
+// turns reach no deeper than 10.
+TEST(FlowLoop, StackDoesNotGrowOverManyTurns) {
+  const auto spanOver = [](int turns) {
+    std::string script =
+        kRegister + "key s\n" + kAimSoldierOneUp + "key enter\n" + kAimSoldierTwoUp;
+    for (int i = 0; i < turns; ++i) script += "key enter\n";
+    GameRun run(script);
+    const DepthWatch watch(run);
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.game.flow, Flow::KeyLoop);
+    EXPECT_EQ(run.game.soldier(1).totalShots + run.game.soldier(2).totalShots, turns + 1);
+    return watch.span();
+  };
+  const std::uintptr_t few = spanOver(10);
+  const std::uintptr_t many = spanOver(400);
+  EXPECT_LE(many, few);
+}
+
+// The cycle fires in a key loop, goes on after a sortie and declines the restart
+// dialog, hundreds of times over.
+TEST(FlowLoop, StackDoesNotGrowOverManySorties) {
+  const auto spanOver = [](int cycles) {
+    std::string script = kRegister + "key s\n";
+    for (int i = 0; i < cycles; ++i) script += "key enter\nkey space\nkey r\nkey n\n";
+    GameRun run(script);
+    const DepthWatch watch(run);
+    EXPECT_TRUE(run.run());
+    return watch.span();
+  };
+  const std::uintptr_t few = spanOver(5);
+  const std::uintptr_t many = spanOver(400);
+  EXPECT_LE(many, few);
+}
+
+// The same with the clock moving on between cycles, so that scenes, heights and dice
+// change and helicopter attacks take turns too.
+TEST(FlowLoop, StackDoesNotGrowThroughHelicopterAttacks) {
+  std::string script = kRegister + "key s\n";
+  for (int i = 0; i < 400; ++i) script += "wait 300\nkey enter\nkey space\nkey r\nkey n\n";
+  GameRun run(script);
+  const DepthWatch watch(run);
   EXPECT_TRUE(run.run());
-  EXPECT_GT(run.game.soldier(1).totalShots + run.game.soldier(2).totalShots, 100);
-  EXPECT_LT(shallowest - deepest, 16u * 1024u);
+  EXPECT_TRUE(watch.seen.count(Flow::HelicopterAttack));
+  EXPECT_TRUE(watch.seen.count(Flow::WaitNextSortie));
+  EXPECT_LT(watch.span(), 16u * 1024u);
 }
 
 }  // namespace
