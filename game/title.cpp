@@ -10,7 +10,6 @@ namespace zeva {
 
 namespace {
 
-constexpr std::size_t kNameLength = 10;
 // A first name of one blank is the way out of the registration.
 const std::string kQuitName = " ";
 
@@ -106,7 +105,7 @@ Flow showTitleScreen(Game& game) {
   const std::string name1 = readName(game, kNameFields[0]);
   if (name1 == kQuitName) return Flow::End;
   const std::string name2 = readName(game, kNameFields[1]);
-  resetBattle(game, name1.substr(0, kNameLength), name2.substr(0, kNameLength));
+  resetBattle(game, name1, name2);  // it keeps the first 10 characters of each
   game.screen.clearScreen();
   return Flow::StartSortie;
 }
