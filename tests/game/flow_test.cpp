@@ -325,6 +325,19 @@ TEST(RestartDialog, DeclinedUnderTheMessageThatClosesASortieTheWaitGoesOn) {
   EXPECT_TRUE(declined.machine.screen.pixels() == before.machine.screen.pixels());
 }
 
+// At noon soldier 1's level shot ends the sortie on a paratrooper.
+TEST(Sortie, ShotCountersOfTheSortieStartAgainWhileTheTotalsGoOn) {
+  GameRun ended(kRegister + "key s\nkey enter\n");
+  EXPECT_TRUE(ended.run());
+  ASSERT_EQ(ended.game.flow, Flow::WaitNextSortie);
+  GameRun run(kRegister + "key s\nkey enter\nkey space\n");
+  EXPECT_TRUE(run.run());
+  ASSERT_EQ(run.game.battle.turn, 2);
+  EXPECT_EQ(run.game.soldier(1).sortieShots, 0);
+  EXPECT_EQ(run.game.soldier(2).sortieShots, 0);
+  EXPECT_EQ(run.game.soldier(1).totalShots, 1);
+}
+
 TEST(Sortie, NextSortieStartsAfreshWithTheTurnPassed) {
   GameRun run(kRegister + kEmptySoldierOnesTank + "key space\n");
   EXPECT_TRUE(run.run());
@@ -390,12 +403,14 @@ struct DepthWatch {
       deepest = std::min(deepest, frame);
       shallowest = std::max(shallowest, frame);
       seen.insert(run.game.flow);
+      if (run.game.flow == Flow::KeyLoop) jetSizes.insert(run.game.battle.jetSize);
     });
   }
   std::uintptr_t span() const { return shallowest - deepest; }
 
   std::uintptr_t deepest = UINTPTR_MAX, shallowest = 0;
   std::set<Flow> seen;
+  std::set<float> jetSizes;  // seen in key loops
 };
 
 // Both soldiers aim straight up and miss, turn after turn, within one sortie: 400
@@ -433,8 +448,8 @@ TEST(FlowLoop, StackDoesNotGrowOverManySorties) {
   EXPECT_LE(many, few);
 }
 
-// The same with the clock moving on between cycles, so that scenes, heights and dice
-// change and helicopter attacks take turns too.
+// The same with the clock moving on between cycles, so that scenes, heights, jet sizes
+// and dice change and helicopter attacks take turns too.
 TEST(FlowLoop, StackDoesNotGrowThroughHelicopterAttacks) {
   std::string script = kRegister + "key s\n";
   for (int i = 0; i < 400; ++i) script += "wait 300\nkey enter\nkey space\nkey r\nkey n\n";
@@ -443,6 +458,9 @@ TEST(FlowLoop, StackDoesNotGrowThroughHelicopterAttacks) {
   EXPECT_TRUE(run.run());
   EXPECT_TRUE(watch.seen.count(Flow::HelicopterAttack));
   EXPECT_TRUE(watch.seen.count(Flow::WaitNextSortie));
+  EXPECT_GE(watch.jetSizes.size(), 4u);
+  EXPECT_GE(*watch.jetSizes.begin(), 12);
+  EXPECT_LE(*watch.jetSizes.rbegin(), 19);
   EXPECT_LT(watch.span(), 16u * 1024u);
 }
 
