@@ -80,7 +80,7 @@ struct Helicopter {
 };
 
 // The flow points and waits of the game. Each step function does its work and
-// returns the next one; run() loops over them, so no call depth builds up.
+// returns the next one; runGame loops over them, so no call depth builds up.
 enum class Flow {
   Title,  // title screen and registration
   StartSortie,

@@ -68,7 +68,7 @@ TEST(TopLine, BlueBarWithGreyTextAndUnderline) {
 }
 
 struct SightCase {
-  const char* script;
+  std::string script;
   float turn;
   int centreX;  // of the box of the soldier not in turn
 };
@@ -88,10 +88,10 @@ TEST_P(SightBox, StandsInTheBoxOfTheSoldierNotInTurn) {
   EXPECT_EQ(run.pixel(sight.centreX + 12, 422 + 5), 8);  // between the circles
 }
 
-// Straight up, the shot leaves the top at once and its mirror image the bottom: a miss.
 INSTANTIATE_TEST_SUITE_P(BothTurns, SightBox,
                          ::testing::Values(SightCase{"", 1, 472},
-                                           SightCase{"key s\nkey k 180\nkey enter\n", 2, 160}),
+                                           SightCase{"key s\n" + kAimSoldierOneUp + "key enter\n",
+                                                     2, 160}),
                          [](const auto& info) { return info.param.turn == 1 ? "One" : "Two"; });
 
 TEST(KeyLoop, BurstOfEntersFiresOneShot) {
