@@ -119,8 +119,7 @@ Flow prepareHelicopter(Game& game, float soldierNumber) {
   }
   drawPanel(game, soldierNumber);
   battle.heliPhase[i] = 1;
-  if (battle.heliRoll[i] == 1) return helicopterAttack(game, soldierNumber);
-  return Flow::KeyLoop;
+  return battle.heliRoll[i] == 1 ? Flow::HelicopterAttack : Flow::KeyLoop;
 }
 
 std::optional<FlightStep> flightStepOf(char key) {
@@ -147,6 +146,8 @@ Flow runFlowPoint(Game& game) {
       return startTurn(game);
     case Flow::KeyLoop:
       return keyLoop(game);
+    case Flow::HelicopterAttack:
+      return helicopterAttack(game, game.battle.turn);
     case Flow::WaitNextSortie:
       return waitForNextSortie(game);
     case Flow::WaitBattleEnd:

@@ -54,6 +54,21 @@ const std::vector<PlacedText>& historyTexts() {
   return table;
 }
 
+RestartAnswer readRestartAnswer(Game& game) {
+  for (;;) {
+    switch (readKeyCharacter(game)) {
+      case keys::kEscape:
+        return RestartAnswer::Exit;
+      case 'S':
+        return RestartAnswer::Restart;
+      case 'N':
+        return RestartAnswer::Declined;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 RestartAnswer askRestart(Game& game) {
@@ -62,19 +77,13 @@ RestartAnswer askRestart(Game& game) {
   screen.drawLine(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, kBlue, LineKind::FilledBox);
   screen.drawLine(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, kLightGrey, LineKind::Box);
   printPlacedTexts(screen, dialogTexts());
-  for (;;) {
-    switch (readKeyCharacter(game)) {
-      case keys::kEscape:
-        return RestartAnswer::Exit;
-      case 'S':
-        return RestartAnswer::Restart;
-      case 'N':
-        screen.putImage(kDialogLeft, kDialogTop, game.dialogSave, PutMode::Replace);
-        return RestartAnswer::Declined;
-      default:
-        break;
-    }
+  game.restartDialogOpen = true;
+  const RestartAnswer answer = readRestartAnswer(game);
+  game.restartDialogOpen = false;
+  if (answer == RestartAnswer::Declined) {
+    screen.putImage(kDialogLeft, kDialogTop, game.dialogSave, PutMode::Replace);
   }
+  return answer;
 }
 
 Flow showEndMenu(Game& game) {

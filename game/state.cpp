@@ -28,6 +28,8 @@ const char* flowName(Flow flow) {
       return "startTurn";
     case Flow::KeyLoop:
       return "keyLoop";
+    case Flow::HelicopterAttack:
+      return "helicopterAttack";
     case Flow::WaitNextSortie:
       return "waitForNextSortie";
     case Flow::WaitBattleEnd:

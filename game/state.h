@@ -80,19 +80,20 @@ struct Helicopter {
 };
 
 // The flow points and waits of the game. Each step function does its work and
-// returns the next one; run() loops over them, so no call depth builds up.
+// returns the next one; runGame loops over them, so no call depth builds up.
 enum class Flow {
-  Title,           // title screen and registration
+  Title,  // title screen and registration
   StartSortie,
   StartTurn,
-  KeyLoop,         // the key loop of the soldier in turn
-  WaitNextSortie,  // the wait under a message that closes a sortie
-  WaitBattleEnd,   // the wait under the end-of-battle message
+  KeyLoop,           // the key loop of the soldier in turn
+  HelicopterAttack,  // in place of the turn of the soldier in turn
+  WaitNextSortie,    // the wait under a message that closes a sortie
+  WaitBattleEnd,     // the wait under the end-of-battle message
   BattleReport,
   EndMenu,
   History,
   ExitSequence,
-  End,             // the program ends now
+  End,  // the program ends now
 };
 
 const char* flowName(Flow flow);
@@ -114,6 +115,9 @@ struct Game {
   std::array<ImageBlock, 2> helicopterImages;
 
   Flow flow = Flow::Title;
+  // True while the restart dialog waits: the dialog returns to its caller, so it is no
+  // flow point of its own. Left set when the program ends inside it.
+  bool restartDialogOpen = false;
   // Set by --scene: every sortie is fought over this scene (the draw still happens).
   std::optional<int> forcedScene;
 

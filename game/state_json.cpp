@@ -156,7 +156,7 @@ std::string gameStateJson(const Game& game) {
   JsonWriter json;
   json.beginObject();
   json.key("flow");
-  json.text(flowName(game.flow));
+  json.text(game.restartDialogOpen ? "askRestart" : flowName(game.flow));
   json.key("soldiers");
   json.beginArray();
   for (const Soldier& soldier : game.soldiers) writeSoldier(json, soldier);

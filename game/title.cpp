@@ -10,7 +10,6 @@ namespace zeva {
 
 namespace {
 
-constexpr std::size_t kNameLength = 10;
 // A first name of one blank is the way out of the registration.
 const std::string kQuitName = " ";
 
@@ -54,7 +53,7 @@ const std::vector<PlacedText>& keyListTexts() {
 const std::vector<PlacedText>& registrationTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
       {23, 17, 8, "Criado, desenhado e programado por um piloto de teclado"},
-      {24, 20, 8, "Dedicado a todos que já sonharam em voar um caça"},
+      {24, 20, 8, "Dedicado a todos que já sonharam em pilotar um caça"},
   });
   return table;
 }
@@ -106,7 +105,7 @@ Flow showTitleScreen(Game& game) {
   const std::string name1 = readName(game, kNameFields[0]);
   if (name1 == kQuitName) return Flow::End;
   const std::string name2 = readName(game, kNameFields[1]);
-  resetBattle(game, name1.substr(0, kNameLength), name2.substr(0, kNameLength));
+  resetBattle(game, name1, name2);  // it keeps the first 10 characters of each
   game.screen.clearScreen();
   return Flow::StartSortie;
 }

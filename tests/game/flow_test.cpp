@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "game/state_json.h"
 #include "tests/game/game_run.h"
 
 namespace zeva::testing {
@@ -11,6 +12,10 @@ namespace {
 
 // Soldier 1 flies x 50 -> 100 -> 30 -> 60: the 150th costly step empties his tank.
 const std::string kEmptySoldierOnesTank = "key s\nkey . 50\nkey , 70\nkey . 30\n";
+// Nose straight up: the shot leaves the top at once and its mirror image the bottom,
+// a miss that touches no pixel of the battlefield. Soldier 2 turns to 270 for the same.
+const std::string kAimSoldierOneUp = "key k 180\n";
+const std::string kAimSoldierTwoUp = "key m 180\n";
 
 TEST(ProgramStart, CapturesTheBlueBarAndSwitchesTheSoundOn) {
   GameRun run("");
@@ -62,19 +67,76 @@ TEST(TopLine, BlueBarWithGreyTextAndUnderline) {
   EXPECT_EQ(run.pixel(560, 16), 0);
 }
 
-TEST(StartTurn, SightStandsInTheBoxOfTheSoldierNotInTurn) {
-  GameRun run(kRegister);
+struct SightCase {
+  std::string script;
+  float turn;
+  int centreX;  // of the box of the soldier not in turn
+};
+
+class SightBox : public ::testing::TestWithParam<SightCase> {};
+
+// The active half of the panel draws its own sight; the other box holds a sight only
+// because the turn start drew it there.
+TEST_P(SightBox, StandsInTheBoxOfTheSoldierNotInTurn) {
+  const SightCase& sight = GetParam();
+  GameRun run(kRegister + sight.script);
   EXPECT_TRUE(run.run());
-  EXPECT_EQ(run.pixel(472, 422), 7);  // soldier 2's box holds the sight
-  EXPECT_EQ(run.pixel(472 + 16, 422 + 1), 8);
-  EXPECT_EQ(run.pixel(160, 422), 8);  // soldier 1's box is empty
+  ASSERT_EQ(run.game.flow, Flow::KeyLoop);
+  ASSERT_EQ(run.game.battle.turn, sight.turn);
+  EXPECT_EQ(run.pixel(sight.centreX, 422), 7);
+  EXPECT_EQ(run.pixel(sight.centreX + 8, 422), 7);
+  EXPECT_EQ(run.pixel(sight.centreX + 12, 422 + 5), 8);  // between the circles
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTurns, SightBox,
+                         ::testing::Values(SightCase{"", 1, 472},
+                                           SightCase{"key s\n" + kAimSoldierOneUp + "key enter\n",
+                                                     2, 160}),
+                         [](const auto& info) { return info.param.turn == 1 ? "One" : "Two"; });
 
 TEST(KeyLoop, BurstOfEntersFiresOneShot) {
   GameRun run(kRegister + "key s\nburst enter enter enter\n");
   EXPECT_TRUE(run.run());
   EXPECT_EQ(run.game.soldier(1).totalShots, 1);
   EXPECT_EQ(run.game.soldier(2).totalShots, 0);
+}
+
+// Enter keys still pending after a shot must not fire the next soldier's shot, and the
+// one key after them goes too (here X, which would open the history page).
+TEST(StartTurn, DrainsPendingEntersAndTheKeyAfterThem) {
+  GameRun run(kRegister + "key s\n" + kAimSoldierOneUp + "burst enter a enter enter x\n");
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.flow, Flow::KeyLoop);
+  EXPECT_EQ(run.game.battle.turn, 2);
+  EXPECT_EQ(run.game.soldier(1).totalShots, 1);
+  EXPECT_EQ(run.game.soldier(2).totalShots, 0);
+}
+
+// At 12:00:02 the first throw of each die is a 1 (both are seeded from the same clock).
+TEST(StartTurn, ARollOfOneReplacesTheSoldiersNextTurnByHisHelicopter) {
+  const double rollsOne = 12 * 3600 + 2;
+  const std::string bothMiss =
+      kRegister + "key s\n" + kAimSoldierOneUp + "key enter\n" + kAimSoldierTwoUp + "key enter\n";
+  GameRun thrown(kRegister, rollsOne);
+  EXPECT_TRUE(thrown.run());
+  ASSERT_EQ(thrown.game.battle.heliRoll[0], 1);
+  EXPECT_EQ(thrown.game.battle.heliPhase[0], 2);
+  EXPECT_EQ(thrown.game.flow, Flow::KeyLoop);  // the throw itself leaves the turn alone
+
+  GameRun attack(bothMiss, rollsOne);
+  EXPECT_TRUE(attack.run());
+  EXPECT_EQ(attack.game.flow, Flow::HelicopterAttack);
+  EXPECT_EQ(attack.game.battle.turn, 1);
+  EXPECT_EQ(attack.game.battle.heliPhase[0], 1);
+  EXPECT_EQ(attack.game.battle.heliPhase[1], 2);  // soldier 2's roll still waits
+  EXPECT_NE(gameStateJson(attack.game).find("\"flow\":\"helicopterAttack\""), std::string::npos);
+
+  GameRun noAttack(bothMiss, 12 * 3600);  // the throws are a 3 at noon
+  EXPECT_TRUE(noAttack.run());
+  ASSERT_EQ(noAttack.game.battle.heliRoll[0], 3);
+  EXPECT_EQ(noAttack.game.flow, Flow::KeyLoop);
+  EXPECT_EQ(noAttack.game.battle.turn, 1);
+  EXPECT_EQ(noAttack.game.battle.heliPhase[0], 1);
 }
 
 struct FlightCase {
@@ -132,6 +194,27 @@ TEST(ExitSequence, TenRisingTonesThenTheJetsFlyOff) {
   EXPECT_EQ(run.game.jet(2).angle, 0);
 }
 
+TEST(ExitSequence, SilentTonesWhenTheSoundIsOffAndNoJetLeftOnTheBattlefield) {
+  GameRun before(kRegister);
+  EXPECT_TRUE(before.run());
+  GameRun run(kRegister + "key delete\nkey esc\n");
+  EXPECT_FALSE(run.run());
+  const std::vector<SoundLog::Entry> tones = run.tones();
+  ASSERT_EQ(tones.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(tones[i].frequency, (i + 1) * 120);
+    EXPECT_EQ(tones[i].units, 0);
+  }
+  EXPECT_EQ(run.game.jet(1).y, before.game.jet(1).y);
+  EXPECT_EQ(run.game.jet(2).y, before.game.jet(2).y);
+  for (int y = 21; y < 350; ++y) {
+    for (int x = 10; x < 630; ++x) {
+      const int colour = run.pixel(x, y);
+      ASSERT_TRUE(colour != 3 && colour != 9) << x << "," << y;
+    }
+  }
+}
+
 TEST(SoundSwitch, SSilencesEveryToneAndABringsThemBack) {
   GameRun run(kRegister + "key s\nkey . 3\nkey a\nkey .\n");
   EXPECT_TRUE(run.run());
@@ -186,11 +269,73 @@ TEST(RestartDialog, InsertActsAsRAndYesRestartsAtTheTitle) {
   EXPECT_EQ(run.game.flow, Flow::Title);
 }
 
+TEST(RestartDialog, NamesItselfInTheStateWhileItWaits) {
+  GameRun open(kRegister + "key r\n");
+  EXPECT_TRUE(open.run());
+  EXPECT_NE(gameStateJson(open.game).find("\"flow\":\"askRestart\""), std::string::npos);
+  GameRun declined(kRegister + "key r\nkey n\n");
+  EXPECT_TRUE(declined.run());
+  EXPECT_NE(gameStateJson(declined.game).find("\"flow\":\"keyLoop\""), std::string::npos);
+}
+
+// A battle with shots, a spent shield and the turn passed, dropped by S in the dialog:
+// everything but the sound setting starts again, with the new names.
+TEST(RestartDialog, YesStartsANewBattleFromTheTitle) {
+  const std::string played = kRegister + "key s\nkey e\n" + kAimSoldierOneUp + "key enter\n";
+  GameRun title(played + "key r\nkey s\n");
+  EXPECT_TRUE(title.run());
+  EXPECT_EQ(title.game.flow, Flow::Title);
+  EXPECT_EQ(title.pixel(100, 215), 3);  // the title is drawn afresh
+  EXPECT_EQ(title.pixel(100, 295), 9);
+
+  GameRun run(played + "key r\nkey s\nwait 1200\n" +
+              "key enter\ntype Caio\nkey enter\ntype Duda\nkey enter\n");
+  EXPECT_TRUE(run.run());
+  const Game& game = run.game;
+  EXPECT_EQ(game.flow, Flow::KeyLoop);
+  EXPECT_EQ(game.battle.turn, 1);
+  EXPECT_EQ(game.soldiers[0].name, "Caio");
+  EXPECT_EQ(game.soldiers[1].name, "Duda");
+  for (const Soldier& soldier : game.soldiers) {
+    EXPECT_EQ(soldier.shields, 3);
+    EXPECT_EQ(soldier.totalShots, 0);
+    EXPECT_EQ(soldier.sortieShots, 0);
+    EXPECT_EQ(soldier.lastShotAngle, 0);
+  }
+  EXPECT_EQ(game.battle.heliPhase[1], 1);
+  EXPECT_EQ(game.battle.heliRoll[1], 0);
+  EXPECT_EQ(game.battle.startTime, "12:00:02");
+  EXPECT_EQ(game.battle.soundFactor, 0);
+}
+
 TEST(RestartDialog, EscapeRunsTheExitSequence) {
   GameRun run(kRegister + "key r\nkey esc\n");
   EXPECT_FALSE(run.run());
   EXPECT_EQ(run.game.jet(1).x, 50 - 170);
   EXPECT_EQ(run.tones().back().frequency, 1200);
+}
+
+TEST(RestartDialog, DeclinedUnderTheMessageThatClosesASortieTheWaitGoesOn) {
+  GameRun before(kRegister + kEmptySoldierOnesTank);
+  EXPECT_TRUE(before.run());
+  ASSERT_EQ(before.game.flow, Flow::WaitNextSortie);
+  GameRun declined(kRegister + kEmptySoldierOnesTank + "key R\nkey n\n");
+  EXPECT_TRUE(declined.run());
+  EXPECT_EQ(declined.game.flow, Flow::WaitNextSortie);
+  EXPECT_TRUE(declined.machine.screen.pixels() == before.machine.screen.pixels());
+}
+
+// At noon soldier 1's level shot ends the sortie on a paratrooper.
+TEST(Sortie, ShotCountersOfTheSortieStartAgainWhileTheTotalsGoOn) {
+  GameRun ended(kRegister + "key s\nkey enter\n");
+  EXPECT_TRUE(ended.run());
+  ASSERT_EQ(ended.game.flow, Flow::WaitNextSortie);
+  GameRun run(kRegister + "key s\nkey enter\nkey space\n");
+  EXPECT_TRUE(run.run());
+  ASSERT_EQ(run.game.battle.turn, 2);
+  EXPECT_EQ(run.game.soldier(1).sortieShots, 0);
+  EXPECT_EQ(run.game.soldier(2).sortieShots, 0);
+  EXPECT_EQ(run.game.soldier(1).totalShots, 1);
 }
 
 TEST(Sortie, NextSortieStartsAfreshWithTheTurnPassed) {
@@ -250,21 +395,73 @@ TEST(EndMenu, EscapeFliesTheJetsOffUnderTheHistoryText) {
 }
 
 // The frame address at every key read: a flow that recursed would sink deeper with
-// every turn. The cycle fires in a key loop, goes on after a sortie, declines the
-// restart dialog, and in the end menu restarts with names typed from the same keys.
-TEST(FlowLoop, StackDoesNotGrowOverManyTurns) {
-  std::string script = kRegister + "key s\n";
-  for (int i = 0; i < 400; ++i) script += "key enter\nkey space\nkey r\nkey n\n";
-  GameRun run(script);
+// every turn.
+struct DepthWatch {
+  explicit DepthWatch(GameRun& run) {
+    run.machine.keyboard.setKeyObserver([this, &run](double, const std::string&) {
+      const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+      deepest = std::min(deepest, frame);
+      shallowest = std::max(shallowest, frame);
+      seen.insert(run.game.flow);
+      if (run.game.flow == Flow::KeyLoop) jetSizes.insert(run.game.battle.jetSize);
+    });
+  }
+  std::uintptr_t span() const { return shallowest - deepest; }
+
   std::uintptr_t deepest = UINTPTR_MAX, shallowest = 0;
-  run.machine.keyboard.setKeyObserver([&](double, const std::string&) {
-    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    deepest = std::min(deepest, frame);
-    shallowest = std::max(shallowest, frame);
-  });
+  std::set<Flow> seen;
+  std::set<float> jetSizes;  // seen in key loops
+};
+
+// Both soldiers aim straight up and miss, turn after turn, within one sortie: 400
+// turns reach no deeper than 10.
+TEST(FlowLoop, StackDoesNotGrowOverManyTurns) {
+  const auto spanOver = [](int turns) {
+    std::string script =
+        kRegister + "key s\n" + kAimSoldierOneUp + "key enter\n" + kAimSoldierTwoUp;
+    for (int i = 0; i < turns; ++i) script += "key enter\n";
+    GameRun run(script);
+    const DepthWatch watch(run);
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.game.flow, Flow::KeyLoop);
+    EXPECT_EQ(run.game.soldier(1).totalShots + run.game.soldier(2).totalShots, turns + 1);
+    return watch.span();
+  };
+  const std::uintptr_t few = spanOver(10);
+  const std::uintptr_t many = spanOver(400);
+  EXPECT_LE(many, few);
+}
+
+// The cycle fires in a key loop, goes on after a sortie and declines the restart
+// dialog, hundreds of times over.
+TEST(FlowLoop, StackDoesNotGrowOverManySorties) {
+  const auto spanOver = [](int cycles) {
+    std::string script = kRegister + "key s\n";
+    for (int i = 0; i < cycles; ++i) script += "key enter\nkey space\nkey r\nkey n\n";
+    GameRun run(script);
+    const DepthWatch watch(run);
+    EXPECT_TRUE(run.run());
+    return watch.span();
+  };
+  const std::uintptr_t few = spanOver(5);
+  const std::uintptr_t many = spanOver(400);
+  EXPECT_LE(many, few);
+}
+
+// The same with the clock moving on between cycles, so that scenes, heights, jet sizes
+// and dice change and helicopter attacks take turns too.
+TEST(FlowLoop, StackDoesNotGrowThroughHelicopterAttacks) {
+  std::string script = kRegister + "key s\n";
+  for (int i = 0; i < 400; ++i) script += "wait 300\nkey enter\nkey space\nkey r\nkey n\n";
+  GameRun run(script);
+  const DepthWatch watch(run);
   EXPECT_TRUE(run.run());
-  EXPECT_GT(run.game.soldier(1).totalShots + run.game.soldier(2).totalShots, 100);
-  EXPECT_LT(shallowest - deepest, 16u * 1024u);
+  EXPECT_TRUE(watch.seen.count(Flow::HelicopterAttack));
+  EXPECT_TRUE(watch.seen.count(Flow::WaitNextSortie));
+  EXPECT_GE(watch.jetSizes.size(), 4u);
+  EXPECT_GE(*watch.jetSizes.begin(), 12);
+  EXPECT_LE(*watch.jetSizes.rbegin(), 19);
+  EXPECT_LT(watch.span(), 16u * 1024u);
 }
 
 }  // namespace

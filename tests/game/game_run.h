@@ -2,10 +2,12 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/flow.h"
 #include "game/state.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
@@ -52,6 +54,24 @@ struct GameRun {
   }
 
   int pixel(int x, int y) const { return machine.screen.pixelAt(x, y); }
+
+  // True when the text stands at row, column in the colour, every cell as printText
+  // draws it; tint is exclusive-ored into the picture (1 under the blue bars).
+  bool showsText(int row, int column, std::string_view utf8, int colour, int tint = 0) const {
+    const std::string text = toCodePage437(utf8);
+    Screen reference;
+    reference.openScreen();
+    reference.setColor(colour);
+    reference.locate(row, column);
+    reference.printText(text, false);
+    const int left = 8 * (column - 1), right = left + 8 * static_cast<int>(text.size());
+    for (int y = 16 * (row - 1); y < 16 * row; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (pixel(x, y) != (reference.pixelAt(x, y) ^ tint)) return false;
+      }
+    }
+    return true;
+  }
 
   HeadlessBackend backend;
   Machine machine;

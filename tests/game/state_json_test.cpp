@@ -53,10 +53,15 @@ TEST_F(StateJson, WritesEveryFieldInAFixedForm) {
             "\"heliMode\":[2,1]}}");
 }
 
-TEST_F(StateJson, EscapesControlCharacters) {
+// A name byte shows on screen as its code page 437 glyph, and JSON carries that glyph;
+// only the byte 0 stays a control character, and it is escaped.
+TEST_F(StateJson, NameBytesBecomeTheirGlyphsAndNoControlCharacterIsLeftRaw) {
   game.soldiers[0].name = std::string("a\nb\x01", 4);
+  game.soldiers[1].name = std::string("c\0d", 3);
   const std::string json = gameStateJson(game);
-  EXPECT_NE(json.find("\"name\":\"a\\u000ab\\u0001\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\":\"a◙b☺\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\":\"c\\u0000d\""), std::string::npos) << json;
+  for (const char c : json) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << json;
 }
 
 }  // namespace
