@@ -181,6 +181,16 @@ TEST_F(ShotTest, AShotOffTheBottomClimbsBackFromItsExitHeight) {
   EXPECT_EQ(countColour(0, 0, 639, 479, 12), 0);
 }
 
+TEST_F(ShotTest, TheTrailKeepsTheLastShotsColourUntilItMeetsSky) {
+  // Blue is crossed without changing the trail colour, and a hit leaves the trail.
+  game.shot.trailColour = 15;
+  fillBox(66, 195, 120, 205, 1);
+  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(screen().pixelAt(100, 200), 15);
+  EXPECT_EQ(screen().pixelAt(100, 201), 1);
+  EXPECT_EQ(screen().pixelAt(200, 200), 12);
+}
+
 TEST_F(ShotTest, EveryObstacleColourStopsTheShotWithACrater) {
   for (const float colour : {2, 5, 6, 7, 11, 13, 14}) {
     screen().clearScreen();
