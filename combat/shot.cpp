@@ -47,11 +47,13 @@ StepPoint firstSegmentPoint(const Shot& shot, float t) {
 
 StepPoint secondSegmentPoint(const Shot& shot, float t) {
   const float slope = std::fabs(shot.theta);
-  const float from = -shot.bounceDir * shot.bounceY + shot.bounceOffset;
+  // Summed left to right: the order decides where a height on a half-pixel rounds to.
   if (fliesRight(shot)) {
-    return {shot.x0 + shot.bounceT + t, std::tan(shot.bounceDir * slope) * t + from};
+    return {shot.x0 + shot.bounceT + t, std::tan(shot.bounceDir * slope) * t -
+                                            shot.bounceDir * shot.bounceY + shot.bounceOffset};
   }
-  return {shot.x0 - shot.bounceT - t, std::tan(slope) * t + from};
+  return {shot.x0 - shot.bounceT - t,
+          std::tan(slope) * t - shot.bounceDir * shot.bounceY + shot.bounceOffset};
 }
 
 StepPoint pointAt(const Shot& shot, ShotSegment segment, float t) {

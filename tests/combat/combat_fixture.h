@@ -73,15 +73,15 @@ class CombatTest : public ::testing::Test {
   }
 
   // True when the text cells at (row, column) look exactly as printText draws the text
-  // (code page 437) in the colour.
-  bool showsText(int row, int column, std::string_view text, int colour) const {
+  // (code page 437) in the colour, in their top pixelRows rows.
+  bool showsText(int row, int column, std::string_view text, int colour, int pixelRows = 16) const {
     Screen reference;
     reference.openScreen();
     reference.setColor(colour);
     reference.locate(row, column);
     reference.printText(text, false);
     const int x1 = 8 * (column - 1), x2 = x1 + 8 * static_cast<int>(text.size()) - 1;
-    for (int y = 16 * (row - 1); y < 16 * row; ++y) {
+    for (int y = 16 * (row - 1); y < 16 * (row - 1) + pixelRows; ++y) {
       for (int x = x1; x <= x2; ++x) {
         if (machine.screen.pixelAt(x, y) != reference.pixelAt(x, y)) return false;
       }

@@ -103,14 +103,15 @@ TEST_F(JetTest, TheHundredAndFiftiethCostlyStepEmptiesTheTank) {
   game.battle.soundFactor = 0;
   drawJet(game, 1);
   for (int i = 1; i < 150; ++i) {
-    ASSERT_EQ(flyJet(game, 1, i % 2 ? FlightStep::MoveRight : FlightStep::MoveLeft),
-              std::nullopt)
+    ASSERT_EQ(flyJet(game, 1, i % 2 ? FlightStep::MoveRight : FlightStep::MoveLeft), std::nullopt)
         << i;
   }
   EXPECT_EQ(game.jet(1).fuel, 1);
   EXPECT_EQ(flyJet(game, 1, FlightStep::Climb), Flow::WaitNextSortie);
   EXPECT_EQ(game.jet(1).fuel, 0);
-  EXPECT_TRUE(showsText(22, 30, "FIM DO COMBUSTIVEL !", 4));
+  // The message bar that follows covers the last pixel row of the text cells.
+  EXPECT_TRUE(showsText(22, 30, "FIM DO COMBUSTIVEL !", 4, 15));
+  EXPECT_EQ(countColour(232, 351, 391, 351, 4), 160);
   EXPECT_EQ(game.soldier(1).rank, 2);
   EXPECT_EQ(game.battle.turn, 2);
   // The jet fell to the bottom and its angle is back at its start value.
@@ -160,7 +161,7 @@ TEST_F(JetTest, ShieldFacesTheEnemy) {
     EXPECT_EQ(toneFrequencies(), (std::vector<int>{1200, 1600, 2000, 2400}));
     for (float r = 15; r <= 18; ++r) {
       EXPECT_EQ(screen().pixelAt(c.x + c.facingDx * r, 200), 5) << r;  // facing side
-      EXPECT_EQ(screen().pixelAt(c.x, 200 - r), 5) << r;                // top
+      EXPECT_EQ(screen().pixelAt(c.x, 200 - r), 5) << r;               // top
       EXPECT_EQ(screen().pixelAt(c.x - c.facingDx * r, 200), 0) << r;  // back
     }
   }

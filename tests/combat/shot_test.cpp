@@ -1,6 +1,8 @@
 #include "combat/shot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "combat/jet.h"
 #include "combat_fixture.h"
@@ -177,6 +179,80 @@ TEST_F(ShotTest, AShotOffTheBottomClimbsBackFromItsExitHeight) {
   ASSERT_GT(tones.size(), static_cast<std::size_t>(exitStep));
   EXPECT_EQ(tones[exitStep - 1], std::lround(std::tan(-theta) + exitY + 900));
   EXPECT_EQ(countColour(0, 0, 639, 479, 12), 0);
+}
+
+TEST_F(ShotTest, TheTrailKeepsTheLastShotsColourUntilItMeetsSky) {
+  // Blue is crossed without changing the trail colour, and a hit leaves the trail.
+  game.shot.trailColour = 15;
+  fillBox(66, 195, 120, 205, 1);
+  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(screen().pixelAt(100, 200), 15);
+  EXPECT_EQ(screen().pixelAt(100, 201), 1);
+  EXPECT_EQ(screen().pixelAt(200, 200), 12);
+}
+
+TEST_F(ShotTest, EveryObstacleColourStopsTheShotWithACrater) {
+  for (const float colour : {2, 5, 6, 7, 11, 13, 14}) {
+    screen().clearScreen();
+    sounds.entries.clear();
+    game.battle.turn = 1;
+    fillBox(300, 190, 320, 210, colour);
+    EXPECT_EQ(fireShot(game, 1), Flow::StartTurn) << colour;
+    EXPECT_GT(countColour(290, 190, 310, 210, 4), 0) << colour;
+  }
+}
+
+// The red extent of the crater, from its leftmost to its rightmost red pixel.
+std::pair<int, int> redExtent(const Screen& screen) {
+  int left = 640, right = -1;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (screen.pixelAt(x, y) == 4) left = std::min(left, x), right = std::max(right, x);
+    }
+  }
+  return {left, right};
+}
+
+TEST_F(ShotTest, ACraterAfterTheBounceSitsShortOfTheStruckPixel) {
+  struct Case {
+    float soldier, jetX, angle;
+    float wallX1, wallX2;
+    int centreX;  // the struck pixel is at x 300
+  };
+  for (const Case c : {Case{1, 50, -45, 300, 400, 298}, Case{2, 580, 225, 200, 300, 299}}) {
+    screen().clearScreen();
+    game.battle.turn = c.soldier;
+    game.jet(c.soldier).x = c.jetX;
+    game.jet(c.soldier).y = 70;
+    game.jet(c.soldier).angle = c.angle;
+    fillBox(c.wallX1, 21, c.wallX2, 350, 7);
+    EXPECT_EQ(fireShot(game, c.soldier), Flow::StartTurn);
+    EXPECT_EQ(game.shot.segment, ShotSegment::Second) << c.soldier;
+    EXPECT_EQ(redExtent(screen()), std::pair(c.centreX - 5, c.centreX + 5)) << c.soldier;
+  }
+}
+
+TEST_F(ShotTest, AStepPastTheBandStillMeetsWhatLiesThere) {
+  // A steep shot's step lands below the band before the band is tested. In the first
+  // segment that gives a crater there; after the bounce the wipe ends the shot first.
+  struct Case {
+    float y, angle;
+    bool crater;
+  };
+  for (const Case c : {Case{330, 60, true}, Case{40, -60, false}}) {
+    screen().clearScreen();
+    game.battle.turn = 1;
+    game.jet(1).y = c.y;
+    game.jet(1).angle = c.angle;
+    fillBox(0, 351, 639, 368, 7);
+    EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
+    EXPECT_EQ(game.battle.turn, 2);
+    EXPECT_EQ(game.shot.segment, c.crater ? ShotSegment::First : ShotSegment::Second);
+    EXPECT_EQ(countColour(0, 340, 639, 380, 4) > 0, c.crater) << c.angle;
+    if (!c.crater) {
+      EXPECT_EQ(countColour(0, 351, 639, 368, 7), 640 * 18);
+    }
+  }
 }
 
 }  // namespace
