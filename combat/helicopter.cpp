@@ -194,7 +194,7 @@ Flow helicopterAttack(Game& game, float soldierNumber) {
   };
   // Each poll takes the pending key away: a space read by an Esc poll drops no bomb.
   for (;;) {
-    if (keys::lastChar(game.readKey()) == keys::kEscape) return Flow::ExitSequence;
+    if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
     if (stillToPlace()) {
       game.tone(50, 0.06f * sound);
       screen.putImage(heli.x + side.imageDx, kFlightTop, image, PutMode::Replace);
@@ -202,9 +202,9 @@ Flow helicopterAttack(Game& game, float soldierNumber) {
                       LineKind::FilledBox);
       game.tone(40, 0.06f * sound);
     }
-    if (keys::lastChar(game.readKey()) == ' ') heli.released = 1;
+    if (keys::lastChar(game.pollKey()) == ' ') heli.released = 1;
     if (heli.released == 1) {
-      if (keys::lastChar(game.readKey()) == keys::kEscape) return Flow::ExitSequence;
+      if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
       drawDot(screen, heli.x + m * 18, heli.y + 16, kBombColour);
       const float hitX = heli.x + m * 19, hitY = heli.y + 18;
       const int c = screen.pixelAt(hitX, hitY);

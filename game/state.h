@@ -127,6 +127,7 @@ struct Game {
 
   // Platform shortcuts used everywhere.
   std::string readKey() { return machine.keyboard.readKey(); }
+  std::string pollKey() { return machine.keyboard.pollKey(); }
   void tone(float frequency, float ticks) { machine.speaker.tone(frequency, ticks); }
   float randomUnit() { return machine.random.randomUnit(); }
   void reseedFromClock() { machine.random.seedRandom(machine.clock.secondsSinceMidnight()); }

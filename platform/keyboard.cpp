@@ -24,9 +24,9 @@ void Keyboard::press(const std::string& key) {
   if (buffer_.size() < kBufferSize) buffer_.push_back(key);
 }
 
-std::string Keyboard::take() {
+std::string Keyboard::take(bool mayWait) {
   // Only a read that follows an empty read with nothing drawn between is a wait.
-  const bool waiting = lastReadEmpty_ && screen_.revision() == revisionAtLastRead_;
+  const bool waiting = mayWait && lastReadEmpty_ && screen_.revision() == revisionAtLastRead_;
   backend_.pollKeys(*this, waiting);
   std::string key;
   if (!buffer_.empty()) {
@@ -39,14 +39,16 @@ std::string Keyboard::take() {
   return key;
 }
 
-std::string Keyboard::readKey() { return take(); }
+std::string Keyboard::readKey() { return take(true); }
+
+std::string Keyboard::pollKey() { return take(false); }
 
 std::string Keyboard::readLine() {
   std::string text;
   const int room = std::max(0, Screen::kColumns - screen_.cursorColumn() + 1);
   const std::size_t longest = std::min(kMaxLine, static_cast<std::size_t>(room));
   for (;;) {
-    const std::string key = take();
+    const std::string key = take(true);
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] == keys::kEnter) break;
     if (key.size() == 1 && key[0] == keys::kBackspace) {

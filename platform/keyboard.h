@@ -19,9 +19,7 @@ inline constexpr char kTab = 9;
 inline constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 inline constexpr int kInsert = 82, kDelete = 83, kHome = 71, kEnd = 79;
 inline constexpr int kPageUp = 73, kPageDown = 81, kF1 = 59;  // F1..F10 are 59..68
-inline std::string extended(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
+inline std::string extended(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
 // The last character of a key string, as every key test of the game looks at it;
 // 0 for an empty string.
 inline char lastChar(const std::string& key) { return key.empty() ? '\0' : key.back(); }
@@ -39,8 +37,13 @@ class Keyboard {
   std::size_t pending() const { return buffer_.size(); }
   void clear() { buffer_.clear(); }
 
-  // The oldest pending key, or "" at once when none is pending.
+  // The oldest pending key, or "" at once when none is pending. Reading again and
+  // again with nothing drawn in between is how the game waits for a key.
   std::string readKey();
+  // The same, for the reads inside an animation that runs on by itself (the
+  // helicopter's flight): these never count as waiting for a key, however little the
+  // animation draws between them.
+  std::string pollKey();
   // A typed line, echoed at the text cursor in the foreground colour; Backspace
   // removes the last character, Enter ends it. At most kMaxLine characters, never past
   // column 80. Leaves the cursor at column 1 of the next row.
@@ -53,7 +56,7 @@ class Keyboard {
   }
 
  private:
-  std::string take();
+  std::string take(bool mayWait);
 
   Backend& backend_;
   Screen& screen_;

@@ -29,15 +29,10 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptLine> script) : script_(std::
 void HeadlessBackend::waitUntil(double units) { now_ = std::max(now_, units); }
 
 void HeadlessBackend::pollKeys(Keyboard& keyboard, bool waiting) {
-  const bool waitedBefore = waitedAtLastPoll_;
-  waitedAtLastPoll_ = waiting;
   if (afterDeadline_ && now_ >= *afterDeadline_) {
     pressArmedKey(keyboard);
     return;
   }
-  // An animation that draws at every other read (the helicopter's flight) looks like a
-  // wait at the reads between; its clock must run on to the moment instead of jumping.
-  if (afterDeadline_ && !waitedBefore) return;
   if (waiting) deliverAtWait(keyboard);
 }
 

@@ -53,7 +53,6 @@ class HeadlessBackend : public Backend {
   std::size_t next_ = 0;                 // next script line
   std::size_t pressed_ = 0;              // keys of the current key or type line already pressed
   std::optional<double> afterDeadline_;  // when the key line at next_ is due
-  bool waitedAtLastPoll_ = false;
   std::size_t soundsQueued_ = 0;
   std::size_t soundStops_ = 0;
   std::function<void(const std::string&)> writeScreenshot_;

@@ -139,6 +139,17 @@ TEST(StartTurn, ARollOfOneReplacesTheSoldiersNextTurnByHisHelicopter) {
   EXPECT_EQ(noAttack.game.battle.heliPhase[0], 1);
 }
 
+// The flight runs on by itself: its key polls are no waits, so the next script line
+// waits for what follows the attack (at 12:00:02 soldier 2's helicopter comes next).
+TEST(StartTurn, AHelicopterFlightTakesNoScriptedKeys) {
+  const std::string attackThenNextTurn = kRegister + "key s\n" + kAimSoldierOneUp + "key enter\n" +
+                                         kAimSoldierTwoUp + "key enter\nkey space\nkey space\n";
+  GameRun run(attackThenNextTurn, 12 * 3600 + 2);
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.flow, Flow::KeyLoop);  // both attacks flown to their end
+  EXPECT_EQ(run.game.battle.turn, 1);
+}
+
 struct FlightCase {
   const char* key;
   float x, y, angle;  // change of jet 1

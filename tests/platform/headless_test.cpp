@@ -91,18 +91,6 @@ TEST_F(Delivery, AWaitBeforeTheDeadlineJumpsToIt) {
   EXPECT_EQ(poll(false), Keys{"c"});  // armed when b was pressed, due at once
 }
 
-TEST_F(Delivery, AQuietReadBetweenBusyOnesDoesNotJumpToTheDeadline) {
-  // The helicopter's flight draws at every other read: the reads between look like
-  // waits, but its clock must run on to the moment of a key aimed at the flight.
-  load("key a\nafter 10\nkey b\n");
-  EXPECT_EQ(poll(true), Keys{"a"});
-  EXPECT_EQ(poll(false), Keys{});
-  EXPECT_EQ(poll(true), Keys{});
-  EXPECT_EQ(backend->now(), 0);
-  backend->advance(10);
-  EXPECT_EQ(poll(false), Keys{"b"});
-}
-
 TEST_F(Delivery, AfterOnTheFirstLineCountsFromTheStart) {
   load("after 50\nkey a\n");
   backend->advance(60);

@@ -75,6 +75,16 @@ TEST(Keyboard, DrawingBetweenEmptyReadsIsNoWait) {
   EXPECT_EQ(backend.polls, (std::vector<bool>{false, false, true}));
 }
 
+TEST(Keyboard, AnAnimationsPollsAreNeverAWait) {
+  PollRecorder backend;
+  Screen screen;
+  Keyboard keyboard(backend, screen);
+  keyboard.pollKey();
+  keyboard.pollKey();  // empty, nothing drawn: still the animation running on
+  keyboard.readKey();  // a read after an empty poll with nothing drawn is a wait
+  EXPECT_EQ(backend.polls, (std::vector<bool>{false, false, true}));
+}
+
 TEST(Keyboard, ObserverSeesEveryKeyReturnedWithItsTime) {
   PollRecorder backend;
   Screen screen;
