@@ -173,6 +173,16 @@ TEST(DrawScene, ColourRolesHoldOnEveryScene) {
   }
 }
 
+TEST(StarDust, ReseedsFromTheClockWhateverWasDrawnBefore) {
+  SceneMachine fresh, used;
+  for (int draw = 0; draw < 17; ++draw) used.machine->random.randomUnit();
+  drawStarDust(*fresh.machine, 8);
+  drawStarDust(*used.machine, 8);
+  EXPECT_EQ(fresh.screen().pixels(), used.screen().pixels());
+  EXPECT_EQ(fresh.machine->random.randomUnit(), used.machine->random.randomUnit());
+  EXPECT_GT(std::count(fresh.screen().pixels().begin(), fresh.screen().pixels().end(), 8), 150);
+}
+
 TEST(DrawScene, PyramidRepairsTheFrameItsRaysCrossed) {
   SceneMachine m;
   for (int sortie = 0; sortie < kSortiesPerScene; ++sortie) {
