@@ -73,7 +73,8 @@ TEST(DrawScene, JetsStartAboveTheFloorWithTheScenesCraterSize) {
 // Every light-green pixel of a scene belongs to a paratrooper. A trooper is known by
 // its lines and hanging soldier below the canopy: its canopy may stay unfilled where
 // the fill starts on a pixel of an earlier trooper, and EGITO's second flock by day
-// may cover part of it, but never with sky.
+// may cover part of it, but never with sky. The gaps between its lines must not be
+// solid light green, or a green flood would pass for a crowd of troopers.
 class ParatrooperFinder {
  public:
   ParatrooperFinder() {
@@ -84,6 +85,11 @@ class ParatrooperFinder {
         if (colourAt(blank.screen(), x, y) != 10) continue;
         figure_.push_back({x - kAnchor, y - kAnchor});
         if (y - kAnchor >= kCanopyRows) hangingPart_.push_back({x - kAnchor, y - kAnchor});
+      }
+    }
+    for (int dy = kCanopyRows; dy <= kBottom; ++dy) {
+      for (int dx = kLeft; dx <= kRight; ++dx) {
+        if (colourAt(blank.screen(), kAnchor + dx, kAnchor + dy) != 10) gaps_.push_back({dx, dy});
       }
     }
   }
@@ -120,6 +126,7 @@ class ParatrooperFinder {
  private:
   static constexpr int kAnchor = 100;
   static constexpr int kCanopyRows = 5;
+  static constexpr int kLeft = -7, kRight = 8, kBottom = 19;
   static constexpr int kPixels = Screen::kWidth * Screen::kHeight;
 
   static bool onScreen(int x, int y) {
@@ -135,11 +142,16 @@ class ParatrooperFinder {
       if (colour == 0) return false;
       if (colour != 10 && 2 * ++otherColours > hangingPart_.size()) return false;
     }
-    return true;
+    std::size_t openGaps = 0;
+    for (auto [dx, dy] : gaps_) {
+      openGaps += !onScreen(x + dx, y + dy) || pixels[index(x + dx, y + dy)] != 10 ? 1 : 0;
+    }
+    return 4 * openGaps >= gaps_.size();
   }
 
   std::vector<std::pair<int, int>> figure_;
   std::vector<std::pair<int, int>> hangingPart_;
+  std::vector<std::pair<int, int>> gaps_;
 };
 
 TEST(Paratrooper, FigureFitsItsRectangle) {
