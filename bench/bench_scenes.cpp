@@ -1,8 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <sstream>
 
+#include "game/flow.h"
+#include "game/state.h"
+#include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/script.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
 #include "scenes/scene.h"
@@ -25,6 +30,30 @@ void drawOneScene(benchmark::State& state) {
   }
 }
 
+// The whole sortie set-up of a registered battle: top line, field, scene, jets and
+// panel. Argument 0 lets the sortie pick its scene; 1 to 9 force one, as --scene does.
+void startOneSortie(benchmark::State& state) {
+  std::istringstream registration("key enter\ntype Ana\nkey enter\ntype Bia\nkey enter\n");
+  zeva::HeadlessBackend backend(zeva::parseScript(registration, "registration"));
+  auto machine = std::make_unique<zeva::Machine>(backend, 12 * 3600.0);
+  auto game = std::make_unique<zeva::Game>(*machine);
+  if (state.range(0) > 0) game->forcedScene = static_cast<int>(state.range(0));
+  try {
+    zeva::runGame(*game);  // title and names, then the first key loop waits for keys
+  } catch (const zeva::ProgramEnd&) {
+  }
+  // The key loop ended on an empty read; a drawn pixel makes the next read no wait.
+  machine->screen.plot(0, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    backend.advance(zeva::kUnitsPerSecond);
+    machine->keyboard.press(" ");  // the space bar that ends the wait between sorties
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(zeva::startSortie(*game));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(drawOneScene)->DenseRange(1, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(startOneSortie)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+#include "platform/codepage.h"
+
 namespace zeva {
 
 namespace {
@@ -168,7 +170,7 @@ void drawMoon(Screen& screen, float mx, float my) {
 void printSceneLabel(Screen& screen, std::string_view text, float column) {
   screen.locate(kLabelRow, column);
   screen.setColor(kLabelColour);
-  screen.printText(text, true);
+  screen.printText(toCodePage437(text), true);
 }
 
 }  // namespace zeva

@@ -63,7 +63,9 @@ TEST(Lighthouse, StandsWithinItsFootprint) {
   EXPECT_EQ(drawn.right, lx + 100);
   EXPECT_EQ(drawn.bottom, gy);
   EXPECT_NEAR(drawn.top, gy - 278, 1);
-  EXPECT_EQ(colourAt(m.screen(), lx + 40, gy - 260), 11);  // the light
+  EXPECT_EQ(colourAt(m.screen(), lx + 38, gy - 262), 11);  // the light between its bars
+  EXPECT_EQ(colourAt(m.screen(), lx + 40, gy - 262), 7);   // the middle bar
+  EXPECT_EQ(colourAt(m.screen(), lx + 38, gy - 259), 7);   // the cross bar
   EXPECT_EQ(colourAt(m.screen(), lx + 40, gy - 5), 0);     // the doorway
   EXPECT_EQ(colourAt(m.screen(), lx + 20, gy - 30), 6);    // the ground storey
   EXPECT_EQ(colourAt(m.screen(), lx + 20, gy - 120), 6);   // the second storey's face
@@ -120,7 +122,8 @@ TEST(VolcanoCone, FillStaysInsideTheConeAndLeavesTheMouthOpen) {
     EXPECT_LE(brown.bottom, c.vy + 245) << c.vx;
     EXPECT_GE(brown.left, c.vx - 150) << c.vx;
     EXPECT_LE(brown.right, c.vx + 150) << c.vx;
-    // Above the foot only what lies between the flank lines is brown.
+    // Above the foot only what lies between the flank lines is brown; below the rim's
+    // front arcs (down to vy + 19) the middle of the cone is solid.
     for (int y = c.vy + 10; y < c.vy + 150; ++y) {
       const float reach = 30 + 117.0f * static_cast<float>(y - c.vy) / 190;
       for (int x = 10; x <= 630; ++x) {
@@ -128,10 +131,15 @@ TEST(VolcanoCone, FillStaysInsideTheConeAndLeavesTheMouthOpen) {
           ASSERT_EQ(colourAt(m.screen(), x, y), 0) << x << "," << y;
         }
       }
-      EXPECT_EQ(colourAt(m.screen(), c.vx, y), 6) << y;
+      if (y >= c.vy + 20) {
+        EXPECT_EQ(colourAt(m.screen(), c.vx, y), 6) << y;
+      }
     }
-    EXPECT_EQ(colourAt(m.screen(), c.vx, c.vy), 0) << "the mouth stays open";
-    EXPECT_EQ(colourAt(m.screen(), c.vx, c.vy + 8), 8) << "the rim";
+    for (int y = c.vy - 2; y <= c.vy + 1; ++y) {
+      EXPECT_EQ(colourAt(m.screen(), c.vx, y), 0) << "the mouth stays open, row " << y;
+    }
+    EXPECT_EQ(colourAt(m.screen(), c.vx, c.vy - 3), 8) << "the rim behind the mouth";
+    EXPECT_EQ(colourAt(m.screen(), c.vx, c.vy + 19), 8) << "the rim in front of it";
   }
 }
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -69,8 +70,11 @@ TEST(DrawScene, JetsStartAboveTheFloorWithTheScenesCraterSize) {
   }
 }
 
-// Where a whole paratrooper stands, every pixel of its figure is light green; nothing
-// else in a scene may be.
+// Every light-green pixel of a scene belongs to a paratrooper. A trooper is known by
+// its lines and hanging soldier below the canopy: its canopy may stay unfilled where
+// the fill starts on a pixel of an earlier trooper, and EGITO's second flock by day
+// may cover part of it, but never with sky. The gaps between its lines must not be
+// solid light green, or a green flood would pass for a crowd of troopers.
 class ParatrooperFinder {
  public:
   ParatrooperFinder() {
@@ -78,42 +82,76 @@ class ParatrooperFinder {
     drawParatrooper(blank.screen(), kAnchor, kAnchor);
     for (int y = 0; y < Screen::kHeight; ++y) {
       for (int x = 0; x < Screen::kWidth; ++x) {
-        if (colourAt(blank.screen(), x, y) == 10) figure_.push_back({x - kAnchor, y - kAnchor});
+        if (colourAt(blank.screen(), x, y) != 10) continue;
+        figure_.push_back({x - kAnchor, y - kAnchor});
+        if (y - kAnchor >= kCanopyRows) hangingPart_.push_back({x - kAnchor, y - kAnchor});
+      }
+    }
+    for (int dy = kCanopyRows; dy <= kBottom; ++dy) {
+      for (int dx = kLeft; dx <= kRight; ++dx) {
+        if (colourAt(blank.screen(), kAnchor + dx, kAnchor + dy) != 10) gaps_.push_back({dx, dy});
       }
     }
   }
 
   const std::vector<std::pair<int, int>>& figure() const { return figure_; }
 
-  // The light-green pixels that belong to no whole paratrooper.
+  // The light-green pixels that belong to no paratrooper.
   int strayGreenPixels(const Screen& screen) const {
-    std::set<std::pair<int, int>> covered;
-    std::vector<std::pair<int, int>> green;
-    for (int y = 0; y < Screen::kHeight; ++y) {
-      for (int x = 0; x < Screen::kWidth; ++x) {
-        if (colourAt(screen, x, y) == 10) green.push_back({x, y});
+    const std::uint8_t* const pixels = screen.pixels().data();
+    std::vector<int> green;
+    for (int i = 0; i < kPixels; ++i) {
+      if (pixels[i] == 10) green.push_back(i);
+    }
+    // Every place a trooper could stand to reach one of them, then what those troopers cover.
+    std::vector<std::uint8_t> anchor(kPixels, 0), covered(kPixels, 0);
+    for (const int i : green) {
+      for (auto [dx, dy] : hangingPart_) {
+        const int x = i % Screen::kWidth - dx, y = i / Screen::kWidth - dy;
+        if (onScreen(x, y)) anchor[index(x, y)] = 1;
       }
     }
-    for (auto [x, y] : green) {
-      if (!wholeFigureAt(screen, x, y)) continue;
-      for (auto [dx, dy] : figure_) covered.insert({x + dx, y + dy});
+    for (int i = 0; i < kPixels; ++i) {
+      const int x = i % Screen::kWidth, y = i / Screen::kWidth;
+      if (anchor[i] == 0 || !trooperAt(pixels, x, y)) continue;
+      for (auto [dx, dy] : figure_) {
+        if (onScreen(x + dx, y + dy)) covered[index(x + dx, y + dy)] = 1;
+      }
     }
     int stray = 0;
-    for (const auto& pixel : green) stray += covered.count(pixel) == 0 ? 1 : 0;
+    for (const int i : green) stray += covered[i] == 0 ? 1 : 0;
     return stray;
   }
 
  private:
   static constexpr int kAnchor = 100;
+  static constexpr int kCanopyRows = 5;
+  static constexpr int kLeft = -7, kRight = 8, kBottom = 19;
+  static constexpr int kPixels = Screen::kWidth * Screen::kHeight;
 
-  bool wholeFigureAt(const Screen& screen, int x, int y) const {
-    for (auto [dx, dy] : figure_) {
-      if (colourAt(screen, x + dx, y + dy) != 10) return false;
+  static bool onScreen(int x, int y) {
+    return x >= 0 && x < Screen::kWidth && y >= 0 && y < Screen::kHeight;
+  }
+  static int index(int x, int y) { return y * Screen::kWidth + x; }
+
+  bool trooperAt(const std::uint8_t* pixels, int x, int y) const {
+    std::size_t otherColours = 0;
+    for (auto [dx, dy] : hangingPart_) {
+      if (!onScreen(x + dx, y + dy)) return false;
+      const int colour = pixels[index(x + dx, y + dy)];
+      if (colour == 0) return false;
+      if (colour != 10 && 2 * ++otherColours > hangingPart_.size()) return false;
     }
-    return true;
+    std::size_t openGaps = 0;
+    for (auto [dx, dy] : gaps_) {
+      openGaps += !onScreen(x + dx, y + dy) || pixels[index(x + dx, y + dy)] != 10 ? 1 : 0;
+    }
+    return 4 * openGaps >= gaps_.size();
   }
 
   std::vector<std::pair<int, int>> figure_;
+  std::vector<std::pair<int, int>> hangingPart_;
+  std::vector<std::pair<int, int>> gaps_;
 };
 
 TEST(Paratrooper, FigureFitsItsRectangle) {
@@ -136,13 +174,25 @@ TEST(DrawScene, ColourRolesHoldOnEveryScene) {
       m.screen().clearScreen();
       m.screen().setColor(6);
       ASSERT_TRUE(drawScene(*m.machine, static_cast<float>(scene)));
-      for (std::uint8_t colour : m.screen().pixels()) {
-        ASSERT_TRUE(colour != 3 && colour != 9) << "scene " << scene << " sortie " << sortie;
-      }
+      const auto& pixels = m.screen().pixels();
+      ASSERT_EQ(std::count_if(pixels.begin(), pixels.end(),
+                              [](std::uint8_t colour) { return colour == 3 || colour == 9; }),
+                0)
+          << "scene " << scene << " sortie " << sortie;
       ASSERT_EQ(finder.strayGreenPixels(m.screen()), 0)
           << "scene " << scene << " sortie " << sortie;
     }
   }
+}
+
+TEST(StarDust, ReseedsFromTheClockWhateverWasDrawnBefore) {
+  SceneMachine fresh, used;
+  for (int draw = 0; draw < 17; ++draw) used.machine->random.randomUnit();
+  drawStarDust(*fresh.machine, 8);
+  drawStarDust(*used.machine, 8);
+  EXPECT_EQ(fresh.screen().pixels(), used.screen().pixels());
+  EXPECT_EQ(fresh.machine->random.randomUnit(), used.machine->random.randomUnit());
+  EXPECT_GT(std::count(fresh.screen().pixels().begin(), fresh.screen().pixels().end(), 8), 150);
 }
 
 TEST(DrawScene, PyramidRepairsTheFrameItsRaysCrossed) {
