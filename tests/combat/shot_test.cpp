@@ -255,5 +255,39 @@ TEST_F(ShotTest, AStepPastTheBandStillMeetsWhatLiesThere) {
   }
 }
 
+TEST_F(ShotTest, TheExplosionSitsOnTheTestedPixelThenThreeShortOfItAfterTheBounce) {
+  struct Case {
+    float soldier, y, angle, target;
+    int centreX;  // the target line stands at x 320
+  };
+  // Level shots meet the line in the first segment, the steep ones after the bounce;
+  // one of them meets a paratrooper's colour.
+  const Case cases[] = {
+      {1, 200, 0, 9, 320}, {2, 200, 180, 3, 320}, {1, 70, -45, 10, 317}, {2, 70, 225, 3, 317}};
+  for (const Case& c : cases) {
+    screen().clearScreen();
+    resetSortie(game);
+    game.battle.turn = c.soldier;
+    Jet& enemy = game.jet(game.other(c.soldier));
+    enemy.y = 340;  // falls far from the explosion
+    drawJet(game, game.other(c.soldier));
+    game.jet(c.soldier).y = c.y;
+    game.jet(c.soldier).angle = c.angle;
+    drawJet(game, c.soldier);
+    screen().drawLine(320, 21, 320, 350, c.target);
+    fireShot(game, c.soldier);
+    // The black rings of odd radius leave the rings of even radius, out to 56.
+    int left = 640, right = -1;
+    for (int y = 21; y < 350; ++y) {
+      for (int x = 200; x < 440; ++x) {
+        if (screen().pixelAt(x, y) != c.target) continue;
+        left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    EXPECT_EQ(left, c.centreX - 56) << c.soldier << " " << c.angle;
+    EXPECT_EQ(right, c.centreX + 56) << c.soldier << " " << c.angle;
+  }
+}
+
 }  // namespace
 }  // namespace zeva::testing
