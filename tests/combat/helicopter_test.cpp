@@ -170,5 +170,28 @@ TEST_F(HelicopterTest, ABombThroughItsOwnColourIsLostWithoutAShot) {
   EXPECT_EQ(screen().pixelAt(348, 358), 1);
 }
 
+TEST_F(HelicopterTest, ABombThatDriftsPastTheFarSideIsLost) {
+  // Released at the 501st step (x 513 or 128), in mode 1 the bomb drifts one pixel a
+  // step and passes the side limit (610 or 30) long before it could fall to 342.
+  struct Case {
+    float soldier;
+    float lostX, lostY;
+    int speckX;
+  };
+  for (const Case c : {Case{1, 610, 123, 629}, Case{2, 30, 124, 11}}) {
+    screen().clearScreen();
+    game.battle.turn = c.soldier;
+    pressAtPolls({{1, " "}, {4 + 2 * 500, " "}});
+    EXPECT_EQ(helicopterAttack(game, c.soldier), Flow::StartTurn) << c.soldier;
+    EXPECT_EQ(game.helicopter.released, 1) << c.soldier;
+    EXPECT_EQ(game.helicopter.x, c.lostX) << c.soldier;
+    EXPECT_EQ(game.helicopter.y, c.lostY) << c.soldier;
+    EXPECT_EQ(game.soldier(c.soldier).totalShots, 0) << c.soldier;
+    EXPECT_EQ(game.battle.turn, game.other(c.soldier)) << c.soldier;
+    EXPECT_EQ(screen().pixelAt(c.speckX, c.lostY + 16), 1) << c.soldier;
+    EXPECT_EQ(countColour(12, 25, 630, 39, 0), 619 * 15) << c.soldier;
+  }
+}
+
 }  // namespace
 }  // namespace zeva::testing
