@@ -12,7 +12,9 @@ namespace zeva {
 // Everything the game draws, hears, reads and waits through, over one back end.
 struct Machine {
   Machine(Backend& backend, double startSecondsOfDay)
-      : backend(backend), keyboard(backend, screen), speaker(backend),
+      : backend(backend),
+        keyboard(backend, screen),
+        speaker(backend),
         clock(backend, startSecondsOfDay) {}
 
   Backend& backend;
