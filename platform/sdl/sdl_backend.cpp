@@ -134,8 +134,8 @@ int windowScale(int display) {
   return std::max(1, std::min(usable.w / Screen::kWidth, usable.h / Screen::kHeight));
 }
 
-// Audio libraries print their own complaints while SDL probes them; the player gets
-// one line from us instead.
+// Display and audio libraries print their own complaints while SDL probes them; the
+// player gets one line from us instead.
 class QuietStandardError {
  public:
   QuietStandardError() : saved_(dup(STDERR_FILENO)) {
@@ -211,7 +211,10 @@ struct SdlBackend::Impl {
 };
 
 SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  std::optional<QuietStandardError> quiet(std::in_place);
+  const bool opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  quiet.reset();
+  if (!opened) {
     throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
   }
   if (invisibleDriverChosenBySdl()) {
