@@ -13,7 +13,7 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptLine> script) : script_(std::
     const auto kind = script_[i].kind;
     const bool pressesKeys = kind == ScriptLine::Kind::Key || kind == ScriptLine::Kind::Type ||
                              kind == ScriptLine::Kind::Burst;
-    if (pressesKeys && script_[i].keys.empty()) {
+    if (pressesKeys && (script_[i].keys.empty() || script_[i].presses() == 0)) {
       throw ScriptError("script line " + std::to_string(script_[i].lineNumber) + ": no keys");
     }
     if (kind == ScriptLine::Kind::After &&
@@ -67,8 +67,8 @@ void HeadlessBackend::deliverAtWait(Keyboard& keyboard) {
         break;
       case ScriptLine::Kind::Key:
       case ScriptLine::Kind::Type:
-        keyboard.press(line.keys[pressed_++]);
-        if (pressed_ == line.keys.size()) finishLine();
+        keyboard.press(line.keyOfPress(pressed_++));
+        if (pressed_ == line.presses()) finishLine();
         return;
       case ScriptLine::Kind::Burst:
         for (const auto& key : line.keys) keyboard.press(key);
@@ -84,8 +84,8 @@ void HeadlessBackend::deliverAtWait(Keyboard& keyboard) {
 void HeadlessBackend::pressArmedKey(Keyboard& keyboard) {
   afterDeadline_.reset();
   const ScriptLine& line = script_[next_];
-  keyboard.press(line.keys[pressed_++]);
-  if (pressed_ == line.keys.size()) finishLine();
+  keyboard.press(line.keyOfPress(pressed_++));
+  if (pressed_ == line.presses()) finishLine();
 }
 
 void HeadlessBackend::finishLine() {

@@ -145,7 +145,8 @@ class LineParser {
     if (name == "key") {
       if (given < 1 || given > 2) fail("key wants a key name and an optional count");
       line.kind = ScriptLine::Kind::Key;
-      line.keys.assign(given == 2 ? count(args[2]) : 1, key(args[1]));
+      line.keys.push_back(key(args[1]));
+      line.count = given == 2 ? count(args[2]) : 1;
     } else if (name == "burst") {
       if (given < 1) fail("burst wants one or more key names");
       line.kind = ScriptLine::Kind::Burst;

@@ -13,10 +13,20 @@ namespace zeva {
 struct ScriptLine {
   enum class Kind { Key, Type, Burst, After, Wait, Shot, State };
   Kind kind = Kind::Key;
-  std::vector<std::string> keys;  // Key: the key (count copies); Type/Burst: one per key
+  std::vector<std::string> keys;  // Key: the one key; Type/Burst: one per key
+  int count = 1;                  // Key: how many times it is pressed
   double units = 0;               // After, Wait
   std::string path;               // Shot, State
   int lineNumber = 0;
+
+  // A Key line presses its key `count` times, one at each wait; a Type line its keys in
+  // turn. A count stays a number, so a short script cannot ask for gigabytes of copies.
+  std::size_t presses() const {
+    return kind == Kind::Key ? static_cast<std::size_t>(count) : keys.size();
+  }
+  const std::string& keyOfPress(std::size_t press) const {
+    return kind == Kind::Key ? keys.front() : keys[press];
+  }
 };
 
 // A script that cannot be read; the message names the file and the line.

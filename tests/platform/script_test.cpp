@@ -28,7 +28,9 @@ TEST(Script, ParsesEveryCommand) {
       "   state out/first.json\n");
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0].kind, ScriptLine::Kind::Key);
-  EXPECT_EQ(lines[0].keys, std::vector<std::string>(3, "\r"));
+  EXPECT_EQ(lines[0].keys, std::vector<std::string>{"\r"});
+  EXPECT_EQ(lines[0].count, 3);
+  EXPECT_EQ(lines[0].presses(), 3u);
   EXPECT_EQ(lines[0].lineNumber, 3);
   EXPECT_EQ(lines[1].kind, ScriptLine::Kind::Type);
   std::string typed;
@@ -44,6 +46,18 @@ TEST(Script, ParsesEveryCommand) {
   EXPECT_EQ(lines[6].path, "out/first.png");
   EXPECT_EQ(lines[7].kind, ScriptLine::Kind::State);
   EXPECT_EQ(lines[7].lineNumber, 10);
+}
+
+// Ten thousand copies of a key on each of a million lines would not fit in memory.
+TEST(Script, ACountStaysANumber) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "key a 10000\n";
+  const auto lines = parse(text);
+  ASSERT_EQ(lines.size(), 1000u);
+  for (const auto& line : lines) {
+    ASSERT_EQ(line.keys.size(), 1u);
+    ASSERT_EQ(line.presses(), 10000u);
+  }
 }
 
 TEST(Script, BadLinesNameFileAndLine) {
