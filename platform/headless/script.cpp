@@ -11,7 +11,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -24,6 +23,9 @@ namespace zeva {
 namespace {
 
 constexpr int kMostCopies = 10000;
+// About twenty days of virtual time a line: enough for any test, and the clock stays
+// finite and exact to the unit over any script that fits in memory.
+constexpr double kMostUnits = 1e9;
 
 struct NamedKey {
   std::string_view name;
@@ -119,9 +121,9 @@ class LineParser {
   double units(const std::string& text) const {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        value < 0) {
-      fail("bad units '" + text + "'");
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) ||
+        !(value <= kMostUnits)) {
+      fail("bad units '" + text + "' (0 to " + std::to_string(static_cast<long>(kMostUnits)) + ")");
     }
     return value;
   }
