@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ namespace {
 constexpr double kHeadlessStartSeconds = 12 * 3600.0;
 // After the game's last tone, the window stays open until it has sounded, but no longer.
 constexpr double kMaxDrainSeconds = 1.0;
+// An error names what was wrong; beyond this many bytes it is only noise on the terminal.
+constexpr std::size_t kLongestMessage = 500;
 
 void writeStateFile(const Game& game, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
@@ -95,9 +98,22 @@ struct Run {
 }  // namespace
 
 void reportError(std::ostream& errors, const std::string& message) {
-  std::string line = message;
-  std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::string line;
+  for (const char character : message) {
+    const auto byte = static_cast<unsigned char>(character);
+    // A script line of a megabyte is named by its start; cut between characters.
+    if (line.size() >= kLongestMessage && (byte & 0xC0) != 0x80) {
+      line += "...";
+      break;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      line += code;
+    } else {
+      line += character;
+    }
+  }
   errors << "zeva: " << line << std::endl;
 }
 

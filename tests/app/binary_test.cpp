@@ -108,6 +108,28 @@ TEST_F(GameBinary, AScriptErrorNamesTheFileAndLine) {
   EXPECT_NE(lines[0].find("bad.txt:2"), std::string::npos) << lines[0];
 }
 
+TEST_F(GameBinary, ABinaryOrHugeScriptLineGivesOneShortPlainLine) {
+  const struct {
+    std::string contents;
+    std::string named;
+  } cases[] = {
+      {"key \x1b[2J\x0b\x0c\n", "unknown key '\\x1B[2J\\x0B\\x0C'"},
+      {"key " + std::string(1000000, 'a') + "\n", "unknown key 'aaaa"},
+  };
+  for (const auto& c : cases) {
+    const fs::path script = writeFile("bad.txt", c.contents);
+    const Outcome outcome = run({"--headless", "--script", script.string()});
+    EXPECT_EQ(outcome.status, 2);
+    const auto lines = linesOf(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << outcome.err.substr(0, 200);
+    EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0].substr(0, 200);
+    EXPECT_LT(lines[0].size(), 600u);
+    for (const char character : lines[0]) {
+      EXPECT_FALSE(static_cast<unsigned char>(character) < 0x20) << lines[0];
+    }
+  }
+}
+
 TEST_F(GameBinary, AHeadlessRunEndsWithTheGameStateAndIsRepeatable) {
   const fs::path script = writeFile("keys.txt", "key esc\n");
   std::string traces[2];
