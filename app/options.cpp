@@ -92,6 +92,9 @@ void apply(Options& options, const OptionSpec& spec, const std::string& value) {
 
 std::optional<double> parseClockTime(const std::string& text) {
   if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+  for (const std::size_t digit : {0, 1, 3, 4, 6, 7}) {
+    if (text[digit] < '0' || text[digit] > '9') return std::nullopt;  // no "-0"
+  }
   const std::string_view view(text);
   const auto hours = parseWhole(view.substr(0, 2));
   const auto minutes = parseWhole(view.substr(3, 2));
