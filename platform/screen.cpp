@@ -84,9 +84,12 @@ std::vector<Offset> quarterOutline(double rx, double ry) {
   return points;
 }
 
+// Angles come as floats, and 2π in single precision lies just above the true 2π: up to
+// that value an angle still lies within the first turn.
 double normalisedAngle(double angle) {
+  constexpr double kFullTurnAsFloat = 2 * std::numbers::pi_v<float>;
   angle = std::fabs(angle);
-  return angle > kFullTurn ? std::fmod(angle, kFullTurn) : angle;
+  return angle > kFullTurnAsFloat ? std::fmod(angle, kFullTurn) : angle;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <utility>
 #include <vector>
@@ -231,6 +232,20 @@ TEST(ScreenCircles, ArcsRunCounterClockwiseFromStartToEnd) {
     EXPECT_EQ(screen.pixelAt(370, 240) == 6, c.right) << c.start << " " << c.end;
     EXPECT_EQ(screen.pixelAt(270, 240) == 6, c.left) << c.start << " " << c.end;
   }
+}
+
+// 2π as a float lies a little above the true 2π: it still ends the turn, not a new one.
+TEST(ScreenCircles, AnEndAngleOfTwoPiInSinglePrecisionIsTheWholeCircle) {
+  Screen whole;
+  whole.drawCircle(320, 240, 50, 6);
+  const float twoPi = 2 * std::numbers::pi_v<float>;
+  Screen explicitEnd;
+  explicitEnd.drawCircle(320, 240, 50, 6, 0.0f, twoPi);
+  EXPECT_EQ(explicitEnd.pixels(), whole.pixels());
+  Screen lowerHalf;
+  lowerHalf.drawCircle(320, 240, 50, 6, std::numbers::pi_v<float>, twoPi);
+  EXPECT_EQ(lowerHalf.pixelAt(320, 290), 6);
+  EXPECT_EQ(lowerHalf.pixelAt(320, 190), 0);
 }
 
 TEST(ScreenCircles, ArcsHaveNoGapsAndReachTheirEnds) {
