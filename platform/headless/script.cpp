@@ -26,6 +26,7 @@ constexpr int kMostCopies = 10000;
 // About twenty days of virtual time a line: enough for any test, and the clock stays
 // finite and exact to the unit over any script that fits in memory.
 constexpr double kMostUnits = 1e9;
+constexpr std::size_t kLongestLine = 1 << 20;
 
 struct NamedKey {
   std::string_view name;
@@ -91,6 +92,22 @@ std::string_view withoutComment(std::string_view text) {
     }
   }
   return text;
+}
+
+// One line without its line feed, cut one byte past kLongestLine so that a file
+// without line feeds (a device, a binary) is not read into memory whole. False at the
+// end of the input.
+bool readLine(std::istream& in, std::string& text) {
+  text.clear();
+  char character = 0;
+  bool any = false;
+  while (in.get(character)) {
+    any = true;
+    if (character == '\n') return true;
+    text += character;
+    if (text.size() > kLongestLine) return true;
+  }
+  return any;
 }
 
 class LineParser {
@@ -177,7 +194,11 @@ class LineParser {
 std::vector<ScriptLine> parseScript(std::istream& in, const std::string& fileName) {
   std::vector<ScriptLine> script;
   std::string text;
-  for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
+  for (int lineNumber = 1; readLine(in, text); ++lineNumber) {
+    if (text.size() > kLongestLine) {
+      LineParser(fileName, lineNumber)
+          .fail("line longer than " + std::to_string(kLongestLine) + " bytes");
+    }
     if (!text.empty() && text.back() == '\r') text.pop_back();
     const auto start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == '#') continue;

@@ -94,6 +94,16 @@ TEST(Script, BadLinesNameFileAndLine) {
   }
 }
 
+TEST(Script, ALineBeyondAMegabyteIsRefusedWithoutReadingOn) {
+  EXPECT_EQ(parse("type " + std::string((1 << 20) - 5, 'a') + "\n").size(), 1u);
+  try {
+    parse("key a\ntype " + std::string(1 << 20, 'a'));
+    FAIL();
+  } catch (const ScriptError& error) {
+    EXPECT_STREQ(error.what(), "battle.keys:2: line longer than 1048576 bytes");
+  }
+}
+
 TEST(Script, MissingFileIsNamed) {
   try {
     readScriptFile("/nonexistent/zeva.keys");
