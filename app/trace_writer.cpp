@@ -64,12 +64,12 @@ void TraceWriter::onTone(double start, int frequency, int units, SoundMode mode)
             (mode == SoundMode::Foreground ? "fg" : "bg") + "\"}");
 }
 
-void TraceWriter::onNote(double start, int frequency, int units) {
+void TraceWriter::onNote(double start, int frequency, int units, SoundMode) {
   writeLine("{\"t\":" + jsonTime(start) + ",\"note\":" + std::to_string(frequency) +
             ",\"units\":" + std::to_string(units) + "}");
 }
 
-void TraceWriter::onRest(double start, int units) {
+void TraceWriter::onRest(double start, int units, SoundMode) {
   writeLine("{\"t\":" + jsonTime(start) + ",\"rest\":" + std::to_string(units) + "}");
 }
 

@@ -27,8 +27,8 @@ class TraceWriter : public SoundObserver {
   explicit TraceWriter(const std::string& path);
 
   void onTone(double start, int frequency, int units, SoundMode mode) override;
-  void onNote(double start, int frequency, int units) override;
-  void onRest(double start, int units) override;
+  void onNote(double start, int frequency, int units, SoundMode mode) override;
+  void onRest(double start, int units, SoundMode mode) override;
   // A key string as the Keyboard returns it (code page 437).
   void onKey(double time, const std::string& key);
   // The last line; stateJson is one JSON object. Throws OutputError.

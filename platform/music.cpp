@@ -103,13 +103,13 @@ void Speaker::playNote(int hertz, int units) {
       break;
   }
   const double start = enqueue(hertz, sounding);
-  if (observer_) observer_->onNote(start, hertz, sounding);
+  if (observer_) observer_->onNote(start, hertz, sounding, mode_);
   if (silent > 0) playRest(silent);
 }
 
 void Speaker::playRest(int units) {
   const double start = enqueue(0, units);
-  if (observer_) observer_->onRest(start, units);
+  if (observer_) observer_->onRest(start, units, mode_);
 }
 
 void Speaker::playMusic(std::string_view commands, std::string_view referenced) {

@@ -19,9 +19,9 @@ class SoundObserver {
   virtual ~SoundObserver() = default;
   // Every call of tone(), after rounding; units 0 for a silencing call.
   virtual void onTone(double start, int frequency, int units, SoundMode mode) = 0;
-  // Every note and silence that playMusic queues.
-  virtual void onNote(double start, int frequency, int units) = 0;
-  virtual void onRest(double start, int units) = 0;
+  // Every note and silence that playMusic queues, with the mode it was queued in.
+  virtual void onNote(double start, int frequency, int units, SoundMode mode) = 0;
+  virtual void onRest(double start, int units, SoundMode mode) = 0;
 };
 
 // The music state, kept from one playMusic call to the next.

@@ -68,17 +68,17 @@ class SoundLog : public SoundObserver {
     double start;
     int frequency;  // 0 for a rest
     int units;
-    SoundMode mode;  // for tones
+    SoundMode mode;
   };
 
   void onTone(double start, int frequency, int units, SoundMode mode) override {
     entries.push_back({Kind::Tone, start, frequency, units, mode});
   }
-  void onNote(double start, int frequency, int units) override {
-    entries.push_back({Kind::Note, start, frequency, units, SoundMode::Background});
+  void onNote(double start, int frequency, int units, SoundMode mode) override {
+    entries.push_back({Kind::Note, start, frequency, units, mode});
   }
-  void onRest(double start, int units) override {
-    entries.push_back({Kind::Rest, start, 0, units, SoundMode::Background});
+  void onRest(double start, int units, SoundMode mode) override {
+    entries.push_back({Kind::Rest, start, 0, units, mode});
   }
 
   std::vector<Entry> entries;

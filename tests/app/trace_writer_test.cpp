@@ -30,8 +30,8 @@ TEST(TraceWriter, EveryEventIsOneJsonLine) {
     TraceWriter trace(path.string());
     trace.onTone(0, 440, 22, SoundMode::Foreground);
     trace.onTone(22.5, 880, 1, SoundMode::Background);
-    trace.onNote(44, 523, 40);
-    trace.onRest(84, 10);
+    trace.onNote(44, 523, 40, SoundMode::Background);
+    trace.onRest(84, 10, SoundMode::Background);
     trace.onKey(100, "q");
     trace.writeEnd(120, "{\"flow\":\"End\"}");
   }

@@ -119,9 +119,12 @@ TEST_F(MusicFixture, BackgroundStaysUntilForeground) {
   speaker.tone(440, 1);
   EXPECT_EQ(speaker.mode(), SoundMode::Background);
   EXPECT_EQ(backend.now(), 0);
+  EXPECT_EQ(log.entries.front().mode, SoundMode::Background);
   speaker.playMusic("MF C C");
   // Foreground notes wait for everything before them.
   EXPECT_EQ(backend.now(), 222 + 200 + 175);  // the last silence has just begun
+  EXPECT_EQ(log.entries.back().kind, SoundLog::Kind::Rest);
+  EXPECT_EQ(log.entries.back().mode, SoundMode::Foreground);
 }
 
 TEST_F(MusicFixture, AToneDuringABackgroundTuneIsQueuedBehindIt) {
