@@ -27,6 +27,7 @@ constexpr int kMostCopies = 10000;
 // finite and exact to the unit over any script that fits in memory.
 constexpr double kMostUnits = 1e9;
 constexpr std::size_t kLongestLine = 1 << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct NamedKey {
   std::string_view name;
@@ -200,6 +201,8 @@ std::vector<ScriptLine> parseScript(std::istream& in, const std::string& fileNam
           .fail("line longer than " + std::to_string(kLongestLine) + " bytes");
     }
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    // Some editors start a UTF-8 file with an invisible byte-order mark.
+    if (lineNumber == 1 && text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
     const auto start = text.find_first_not_of(" \t");
     if (start == std::string::npos || text[start] == '#') continue;
     script.push_back(LineParser(fileName, lineNumber).parse(std::string_view(text).substr(start)));

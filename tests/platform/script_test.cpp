@@ -104,6 +104,13 @@ TEST(Script, ALineBeyondAMegabyteIsRefusedWithoutReadingOn) {
   }
 }
 
+TEST(Script, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  const auto lines = parse("\xEF\xBB\xBFkey enter\ntype \xEF\xBB\xBF\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].keys, std::vector<std::string>{"\r"});
+  EXPECT_EQ(lines[1].keys.size(), 1u);  // inside a line it is a character to type
+}
+
 TEST(Script, MissingFileIsNamed) {
   try {
     readScriptFile("/nonexistent/zeva.keys");
