@@ -10,14 +10,14 @@ namespace {
 
 enum class OptionName { Window, Headless, Clock, Script, Trace, Screenshot, Scene, Help, Version };
 
-struct OptionSpec {
+struct KnownOption {
   OptionName name;
   std::string_view flag;
   std::string_view valueName;  // empty for an option without a value
   std::string_view help;
 };
 
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr KnownOption kKnownOptions[] = {
     {OptionName::Window, "--window", "", "play in a window instead of the full screen"},
     {OptionName::Headless, "--headless", "",
      "no window and no waiting: keys come from the --script file"},
@@ -42,16 +42,16 @@ std::optional<int> parseWhole(std::string_view text) {
   return value;
 }
 
-const OptionSpec* findOption(std::string_view flag) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (spec.flag == flag) return &spec;
+const KnownOption* findOption(std::string_view flag) {
+  for (const KnownOption& known : kKnownOptions) {
+    if (known.flag == flag) return &known;
   }
   return nullptr;
 }
 
-void apply(Options& options, const OptionSpec& spec, const std::string& value) {
-  const std::string flag(spec.flag);
-  switch (spec.name) {
+void apply(Options& options, const KnownOption& known, const std::string& value) {
+  const std::string flag(known.flag);
+  switch (known.name) {
     case OptionName::Window:
       options.window = true;
       break;
@@ -113,24 +113,24 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     // Both "--clock 10:00:00" and "--clock=10:00:00".
     const std::size_t equals = argument.find('=');
     const std::string flag = argument.substr(0, equals);
-    const OptionSpec* spec = argument.starts_with("--") ? findOption(flag) : nullptr;
-    if (spec == nullptr) {
+    const KnownOption* known = argument.starts_with("--") ? findOption(flag) : nullptr;
+    if (known == nullptr) {
       throw OptionError("unknown option '" + argument + "' (see --help)");
     }
     std::string value;
-    if (spec->valueName.empty()) {
+    if (known->valueName.empty()) {
       if (equals != std::string::npos) throw OptionError(flag + " takes no value");
     } else if (equals != std::string::npos) {
       value = argument.substr(equals + 1);
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
     } else {
-      throw OptionError(flag + " needs a value " + std::string(spec->valueName));
+      throw OptionError(flag + " needs a value " + std::string(known->valueName));
     }
-    if (!spec->valueName.empty() && value.empty()) {
-      throw OptionError(flag + " needs a value " + std::string(spec->valueName));
+    if (!known->valueName.empty() && value.empty()) {
+      throw OptionError(flag + " needs a value " + std::string(known->valueName));
     }
-    apply(options, *spec, value);
+    apply(options, *known, value);
   }
   if (options.help || options.version) return options;
   if (options.headless && options.scriptPath.empty()) {
@@ -149,11 +149,11 @@ std::string usageText() {
   std::string text =
       "Usage: zeva [OPTION]...\n"
       "ZEVA, a jet-fighter duel for two players at one keyboard.\n\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    std::string left = "  " + std::string(spec.flag);
-    if (!spec.valueName.empty()) left += " " + std::string(spec.valueName);
+  for (const KnownOption& known : kKnownOptions) {
+    std::string left = "  " + std::string(known.flag);
+    if (!known.valueName.empty()) left += " " + std::string(known.valueName);
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-    text += left + std::string(spec.help) + "\n";
+    text += left + std::string(known.help) + "\n";
   }
   text += "\nAlt+Enter or F11 switches between window and full screen.\n";
   return text;
