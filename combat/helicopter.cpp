@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/explosion.h"
 #include "combat/jet.h"
 #include "combat/promotion.h"
 #include "game/flow.h"
@@ -80,18 +81,6 @@ bool isScenery(int colour) {
 void drawDot(Screen& screen, float x, float y, float colour) {
   screen.drawCircle(x, y, 1, colour);
   screen.floodFill(x, y, colour);
-}
-
-void explode(Game& game, float x, float y, float ringColour) {
-  const float sound = game.battle.soundFactor;
-  for (float r = 1; r <= 65; r += 5) {
-    game.screen.drawCircle(x, y, r, ringColour);
-    game.tone(15 * r + 650, 0.7f * sound);
-  }
-  for (float r = 1; r <= 65; r += 2) {
-    game.screen.drawCircle(x, y, r, 0);
-    game.tone(1500 - 15 * r, 0.3f * sound);
-  }
 }
 
 void blastScenery(Game& game, float x, float y, float direction) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "combat/explosion.h"
 #include "combat/jet.h"
 #include "combat/panel.h"
 #include "combat/promotion.h"
@@ -115,18 +116,6 @@ bool wipeSegment(Game& game, ShotSegment segment) {
   }
   shot.t = last + 1;
   return false;
-}
-
-void explode(Game& game, float centreX, float centreY, float ringColour) {
-  const float sound = game.battle.soundFactor;
-  for (float r = 1; r <= 65; r += 5) {
-    game.screen.drawCircle(centreX, centreY, r, ringColour);
-    game.tone(15 * r + 650, 0.7f * sound);
-  }
-  for (float r = 1; r <= 65; r += 2) {
-    game.screen.drawCircle(centreX, centreY, r, 0);
-    game.tone(1500 - 15 * r, 0.3f * sound);
-  }
 }
 
 // The explosion sits on the tested pixel in the first segment, three to the left of it
