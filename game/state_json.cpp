@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/codepage.h"
 
@@ -36,6 +38,14 @@ class JsonWriter {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     out_ += text;
+  }
+
+  // Named numbers, in the order given.
+  void numberFields(std::initializer_list<std::pair<const char*, float>> fields) {
+    for (const auto& [name, value] : fields) {
+      key(name);
+      number(value);
+    }
   }
 
   void text(const std::string& utf8) {
@@ -95,50 +105,37 @@ void writeSoldier(JsonWriter& json, const Soldier& soldier) {
   json.beginObject();
   json.key("name");
   json.text(fromCodePage437(soldier.name));
-  json.key("rank");
-  json.number(soldier.rank);
+  json.numberFields({{"rank", soldier.rank}});
   json.key("rankLabel");
   json.text(fromCodePage437(soldier.rankLabel));
-  json.key("shields");
-  json.number(soldier.shields);
-  json.key("sortieShots");
-  json.number(soldier.sortieShots);
-  json.key("totalShots");
-  json.number(soldier.totalShots);
-  json.key("firstShotHits");
-  json.number(soldier.firstShotHits);
-  json.key("lastShotAngle");
-  json.number(soldier.lastShotAngle);
+  json.numberFields({{"shields", soldier.shields},
+                     {"sortieShots", soldier.sortieShots},
+                     {"totalShots", soldier.totalShots},
+                     {"firstShotHits", soldier.firstShotHits},
+                     {"lastShotAngle", soldier.lastShotAngle}});
   json.endObject();
 }
 
 void writeJet(JsonWriter& json, const Jet& jet) {
   json.beginObject();
-  json.key("x");
-  json.number(jet.x);
-  json.key("y");
-  json.number(jet.y);
-  json.key("angle");
-  json.number(jet.angle);
-  json.key("colour");
-  json.number(jet.colour);
-  json.key("fuel");
-  json.number(jet.fuel);
+  json.numberFields({{"x", jet.x},
+                     {"y", jet.y},
+                     {"angle", jet.angle},
+                     {"colour", jet.colour},
+                     {"fuel", jet.fuel}});
   json.endObject();
 }
 
 void writeBattle(JsonWriter& json, const BattleState& battle) {
   json.beginObject();
-  const std::pair<const char*, float> values[] = {
-      {"turn", battle.turn},           {"sceneNumber", battle.sceneNumber},
-      {"floorY", battle.floorY},       {"craterRadius", battle.craterRadius},
-      {"jetSize", battle.jetSize},     {"fuelScale", battle.fuelScale},
-      {"skyColour", battle.skyColour}, {"soundFactor", battle.soundFactor},
-  };
-  for (const auto& [name, value] : values) {
-    json.key(name);
-    json.number(value);
-  }
+  json.numberFields({{"turn", battle.turn},
+                     {"sceneNumber", battle.sceneNumber},
+                     {"floorY", battle.floorY},
+                     {"craterRadius", battle.craterRadius},
+                     {"jetSize", battle.jetSize},
+                     {"fuelScale", battle.fuelScale},
+                     {"skyColour", battle.skyColour},
+                     {"soundFactor", battle.soundFactor}});
   json.key("startTime");
   json.text(battle.startTime);
   json.key("heliPhase");
