@@ -8,13 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/palette.h"
 #include "platform/screen.h"
 
 namespace zeva {
-
-const unsigned kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                               0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                               0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 namespace {
 
@@ -50,9 +47,9 @@ bool writeIndexedPng(std::FILE* file, const std::uint8_t* pixels, PngFailure& fa
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   for (int i = 0; i < 16; ++i) {
-    palette[i].red = static_cast<png_byte>(kPalette[i] >> 16);
-    palette[i].green = static_cast<png_byte>(kPalette[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(kPalette[i]);
+    palette[i].red = static_cast<png_byte>(kPaletteRgb[i] >> 16);
+    palette[i].green = static_cast<png_byte>(kPaletteRgb[i] >> 8);
+    palette[i].blue = static_cast<png_byte>(kPaletteRgb[i]);
   }
   png_set_PLTE(png, info, palette, 16);
   png_write_info(png, info);

@@ -11,7 +11,4 @@ class Screen;
 // naming the file when it cannot be written.
 void writeScreenshot(const Screen& screen, const std::string& path);
 
-// The 16 standard colours as 0xRRGGBB.
-extern const unsigned kPalette[16];
-
 }  // namespace zeva

@@ -20,8 +20,8 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 #include "platform/screen.h"
-#include "platform/screenshot.h"
 #include "platform/sdl/square_wave.h"
 #include "platform/speaker.h"
 
@@ -369,7 +369,7 @@ void SdlBackend::Impl::uploadFrame() {
   for (int y = 0; y < Screen::kHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + y * pitch);
     const std::uint8_t* source = pixels.data() + y * Screen::kWidth;
-    for (int x = 0; x < Screen::kWidth; ++x) row[x] = 0xFF000000u | kPalette[source[x] & 0x0F];
+    for (int x = 0; x < Screen::kWidth; ++x) row[x] = 0xFF000000u | kPaletteRgb[source[x] & 0x0F];
   }
   SDL_UnlockTexture(texture);
   uploadedRevision = screen->revision();

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/palette.h"
 #include "platform/screen.h"
 
 namespace zeva {
@@ -68,7 +69,7 @@ TEST(Screenshot, IsAnIndexedPngOfTheScreenWithThePaletteInOrder) {
   ASSERT_EQ(png.palette.size(), 16u);
   for (int i = 0; i < 16; ++i) {
     const unsigned rgb = png.palette[i].red << 16 | png.palette[i].green << 8 | png.palette[i].blue;
-    EXPECT_EQ(rgb, kPalette[i]) << "colour " << i;
+    EXPECT_EQ(rgb, kPaletteRgb[i]) << "colour " << i;
   }
   EXPECT_EQ(png.pixels, std::vector<std::uint8_t>(screen.pixels().begin(), screen.pixels().end()));
   std::filesystem::remove(path);
