@@ -19,8 +19,9 @@ class Backend {
   // and nothing was drawn since: the game is waiting for a key.
   virtual void pollKeys(Keyboard& keyboard, bool waiting) = 0;
   // The audio sink: one square wave (frequency > 0) or silence (frequency 0) of the
-  // given length, played after everything handed over before it.
-  virtual void queueSound(int frequency, int units) = 0;
+  // given length, played after everything handed over before it. `start` is when the
+  // Speaker model starts it, in units: entries that touch in the model touch there.
+  virtual void queueSound(double start, int frequency, int units) = 0;
   // Silence at once and drop everything queued.
   virtual void stopSound() = 0;
 };

@@ -51,7 +51,7 @@ double Speaker::enqueue(int frequency, int units) {
   queueEnd_ = start + units;
   endTimes_.push_back(queueEnd_);
   ++revision_;
-  backend_.queueSound(frequency, units);
+  backend_.queueSound(start, frequency, units);
   return start;
 }
 

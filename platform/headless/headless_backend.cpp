@@ -36,7 +36,7 @@ void HeadlessBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   if (waiting) deliverAtWait(keyboard);
 }
 
-void HeadlessBackend::queueSound(int, int) { ++soundsQueued_; }
+void HeadlessBackend::queueSound(double, int, int) { ++soundsQueued_; }
 
 void HeadlessBackend::stopSound() { ++soundStops_; }
 

@@ -23,7 +23,7 @@ class HeadlessBackend : public Backend {
   double now() override { return now_; }
   void waitUntil(double units) override;
   void pollKeys(Keyboard& keyboard, bool waiting) override;
-  void queueSound(int frequency, int units) override;
+  void queueSound(double start, int frequency, int units) override;
   void stopSound() override;
 
   void advance(double units) { now_ += units; }

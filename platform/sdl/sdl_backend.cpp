@@ -449,7 +449,7 @@ void SdlBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   impl.deliverKeys(keyboard);
 }
 
-void SdlBackend::queueSound(int frequency, int units) {
+void SdlBackend::queueSound(double /*start*/, int frequency, int units) {
   if (impl_->audioDevice == 0) return;
   SDL_LockAudioDevice(impl_->audioDevice);
   impl_->sounds->push(frequency, units);

@@ -27,7 +27,7 @@ class SdlBackend : public Backend {
   double now() override;
   void waitUntil(double units) override;
   void pollKeys(Keyboard& keyboard, bool waiting) override;
-  void queueSound(int frequency, int units) override;
+  void queueSound(double start, int frequency, int units) override;
   void stopSound() override;
 
   // Present the frame now.

@@ -130,10 +130,10 @@ TEST(SdlBackendSound, QueueAndStopWithTheDummyDriverDoNotHang) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SdlBackend backend{SdlOptions{.fullscreen = false, .sound = true}};
-  for (int i = 0; i < 100; ++i) backend.queueSound(i % 2 == 0 ? 440 : 0, 20);
+  for (int i = 0; i < 100; ++i) backend.queueSound(20.0 * i, i % 2 == 0 ? 440 : 0, 20);
   backend.waitUntil(backend.now() + 10);
   backend.stopSound();
-  backend.queueSound(880, 5);
+  backend.queueSound(backend.now(), 880, 5);
   backend.waitUntil(backend.now() + 10);
   backend.stopSound();
 }

@@ -16,7 +16,9 @@ namespace {
 // Keeps what reaches the audio sink.
 class SinkBackend : public HeadlessBackend {
  public:
-  void queueSound(int frequency, int units) override { sounds.emplace_back(frequency, units); }
+  void queueSound(double, int frequency, int units) override {
+    sounds.emplace_back(frequency, units);
+  }
   std::vector<std::pair<int, int>> sounds;
 };
 
