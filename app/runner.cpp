@@ -8,8 +8,6 @@
 
 #include "app/trace_writer.h"
 #include "game/flow.h"
-#include "game/state.h"
-#include "game/state_json.h"
 #include "platform/errors.h"
 #include "platform/game_clock.h"
 #include "platform/headless/headless_backend.h"
@@ -17,6 +15,8 @@
 #include "platform/machine.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
+#include "state/game.h"
+#include "state/state_json.h"
 
 namespace zeva {
 

@@ -4,9 +4,9 @@
 
 #include "combat/jet.h"
 #include "combat/shot.h"
-#include "game/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "state/game.h"
 
 namespace {
 

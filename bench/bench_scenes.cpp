@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "game/flow.h"
-#include "game/state.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
 #include "scenes/scene.h"
+#include "state/game.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "combat/explosion.h"
 
+#include "platform/palette.h"
+
 namespace zeva {
 
 void explode(Game& game, float centreX, float centreY, float ringColour) {
@@ -9,7 +11,7 @@ void explode(Game& game, float centreX, float centreY, float ringColour) {
     game.tone(15 * r + 650, 0.7f * sound);
   }
   for (float r = 1; r <= 65; r += 2) {
-    game.screen.drawCircle(centreX, centreY, r, 0);
+    game.screen.drawCircle(centreX, centreY, r, colour::kBlack);
     game.tone(1500 - 15 * r, 0.3f * sound);
   }
 }

@@ -5,8 +5,9 @@
 
 #include "combat/explosion.h"
 #include "combat/jet.h"
+#include "combat/panel.h"
 #include "combat/promotion.h"
-#include "game/flow.h"
+#include "state/colour_roles.h"
 
 namespace zeva {
 
@@ -51,31 +52,21 @@ struct AttackSide {
   float placedWhile;         // the helicopter is placed while it has not reached this
   float lastPass;            // without a bomb the attack ends here (right: from it on)
   float bombOffLimit;        // a falling bomb is lost past this x
-  float enemyColour;
   float announceColumn;
-  float colour;  // mode 1; mode 2 is red
 };
 constexpr AttackSide kSides[2] = {
-    {13, 1, 0, -2, -1, 600, 600, 609, 9, 3, 3},
-    {628, -1, -25, 1, 2, 40, 40, 31, 3, 43, 9},
+    {13, 1, 0, -2, -1, 600, 600, 609, 3},
+    {628, -1, -25, 1, 2, 40, 40, 31, 43},
 };
-constexpr float kModeTwoColour = 4;
+constexpr float kJerkyColour = colour::kRed;
 
 constexpr float kFlightTop = 25;
 constexpr float kStripBottom = 39;
 constexpr float kBombFloor = 341;
-constexpr float kBombColour = 12;
-constexpr float kParatrooper = 10;
-constexpr int kSceneryColours[] = {2, 5, 6, 7, 11, 13, 14};
 
 constexpr const char* kAnnouncement = " ATAQUE HELICOPTERO! tecle (BARRA) ";
 
-const AttackSide& sideOf(float soldierNumber) { return kSides[soldierNumber == 2 ? 1 : 0]; }
-
-bool isScenery(int colour) {
-  return std::find(std::begin(kSceneryColours), std::end(kSceneryColours), colour) !=
-         std::end(kSceneryColours);
-}
+const AttackSide& sideOf(SoldierNumber soldierNumber) { return kSides[soldierNumber.index()]; }
 
 // A dot of radius 1, filled from its centre.
 void drawDot(Screen& screen, float x, float y, float colour) {
@@ -88,13 +79,13 @@ void blastScenery(Game& game, float x, float y, float direction) {
   const float sound = game.battle.soundFactor;
   Screen& screen = game.screen;
   for (float r = 1; r <= reach; r += 2) {
-    screen.drawCircle(x, y, r, 14);
-    screen.drawCircle(x + direction, y + 1, r, 0);
-    screen.drawCircle(x + 2 * direction, y + 2, r, 0);
+    screen.drawCircle(x, y, r, colour::kYellow);
+    screen.drawCircle(x + direction, y + 1, r, colour::kBlack);
+    screen.drawCircle(x + 2 * direction, y + 2, r, colour::kBlack);
     game.tone(20 * r + 250, 0.9f * sound);
   }
   for (float r = 1; r <= reach; r += 2) {
-    screen.drawCircle(x, y, r, 4);
+    screen.drawCircle(x, y, r, colour::kRed);
     game.tone(500 - 20 * r, 0.7f * sound);
   }
 }
@@ -117,7 +108,8 @@ void countBomb(Soldier& soldier) {
 
 }  // namespace
 
-void drawHelicopter(Game& game, float soldierNumber, float anchorX, float anchorY, float colour) {
+void drawHelicopter(Game& game, SoldierNumber soldierNumber, float anchorX, float anchorY,
+                    float bodyColour) {
   const float m = sideOf(soldierNumber).direction;
   Screen& screen = game.screen;
   for (const ShapePart& part : kShape) {
@@ -125,32 +117,34 @@ void drawHelicopter(Game& game, float soldierNumber, float anchorX, float anchor
     const float x2 = anchorX + m * part.dx2, y2 = anchorY + part.dy2;
     switch (part.kind) {
       case ShapeKind::Line:
-        screen.drawLine(x1, y1, x2, y2, colour);
+        screen.drawLine(x1, y1, x2, y2, bodyColour);
         break;
       case ShapeKind::Pixel:
-        screen.plot(x1, y1, colour);
+        screen.plot(x1, y1, bodyColour);
         break;
       case ShapeKind::Cabin:
-        screen.drawCircle(x1, y1, kCabinRadius, colour, std::nullopt, std::nullopt, kCabinAspect);
-        screen.floodFill(x1, y1, colour);
+        screen.drawCircle(x1, y1, kCabinRadius, bodyColour, std::nullopt, std::nullopt,
+                          kCabinAspect);
+        screen.floodFill(x1, y1, bodyColour);
         break;
       case ShapeKind::FilledBox:
-        screen.drawLine(x1, y1, x2, y2, colour, LineKind::FilledBox);
+        screen.drawLine(x1, y1, x2, y2, bodyColour, LineKind::FilledBox);
         break;
       case ShapeKind::Window:
-        screen.drawLine(x1, y1, x2, y2, 0, LineKind::Box);
+        screen.drawLine(x1, y1, x2, y2, colour::kBlack, LineKind::Box);
         break;
     }
   }
   const float tailX = anchorX + m * kImageTailDx, noseX = anchorX + m * kImageNoseDx;
-  game.helicopterImages[soldierNumber == 2 ? 1 : 0] = screen.grabImage(
+  game.helicopterImages[soldierNumber.index()] = screen.grabImage(
       std::min(tailX, noseX), anchorY, std::max(tailX, noseX), anchorY + kImageBottomDy);
 }
 
-Flow helicopterAttack(Game& game, float soldierNumber) {
+Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
   const AttackSide& side = sideOf(soldierNumber);
   const float m = side.direction;
-  const int index = soldierNumber == 2 ? 1 : 0;
+  const std::size_t index = soldierNumber.index();
+  const float enemyColour = role::jetColourOf(soldierNumber.other());
   Screen& screen = game.screen;
   const float sky = game.battle.skyColour;
   const float sound = game.battle.soundFactor;
@@ -159,8 +153,10 @@ Flow helicopterAttack(Game& game, float soldierNumber) {
   Helicopter& heli = game.helicopter;
   heli.x = side.startX;
   heli.y = kFlightTop;
-  heli.colour = game.battle.heliMode[index] == 2 ? kModeTwoColour : side.colour;
-  heli.released = 0;
+  heli.colour = game.battle.heliMode[index] == HelicopterMode::Jerky
+                    ? kJerkyColour
+                    : role::jetColourOf(soldierNumber);
+  heli.released = false;
   heli.blastSize = 5;
 
   showBarMessage(game, heli.colour, side.announceColumn, kAnnouncement);
@@ -191,48 +187,50 @@ Flow helicopterAttack(Game& game, float soldierNumber) {
                       LineKind::FilledBox);
       game.tone(40, 0.06f * sound);
     }
-    if (keys::lastChar(game.pollKey()) == ' ') heli.released = 1;
-    if (heli.released == 1) {
+    if (keys::lastChar(game.pollKey()) == ' ') heli.released = true;
+    if (heli.released) {
       if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
-      drawDot(screen, heli.x + m * 18, heli.y + 16, kBombColour);
+      drawDot(screen, heli.x + m * 18, heli.y + 16, role::kBomb);
       const float hitX = heli.x + m * 19, hitY = heli.y + 18;
       const int c = screen.pixelAt(hitX, hitY);
-      if (c == side.enemyColour) {
-        explode(game, hitX, hitY, side.enemyColour);
+      if (c == enemyColour) {
+        explode(game, hitX, hitY, enemyColour);
         countBomb(game.soldier(soldierNumber));
-        crashJet(game, game.other(soldierNumber));
+        crashJet(game, soldierNumber.other());
         return awardHit(game);
       }
-      if (isScenery(c)) {
+      if (role::isSolidScenery(c)) {
         blastScenery(game, hitX, hitY, m);
         countBomb(game.soldier(soldierNumber));
         passTurn(game);
         restoreSky(game);
         return Flow::StartTurn;
       }
-      if (c == kParatrooper) {
-        explode(game, hitX, hitY, kParatrooper);
-        return losePromotion(game, kParatrooper, LossWording::Helicopter);
+      if (c == role::kParatrooper) {
+        explode(game, hitX, hitY, role::kParatrooper);
+        return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
       }
       game.tone(900 - 2 * heli.y, 0.07f * sound);
       drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
-      drawDot(screen, heli.x + m * 19, heli.y + 17, kBombColour);
+      drawDot(screen, heli.x + m * 19, heli.y + 17, role::kBomb);
       heli.y += 1;
     }
-    if (heli.released == 0 && passedBy()) {
+    if (!heli.released && passedBy()) {
       // The helicopter passed without a bomb.
       restoreSky(game);
       screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
       return handOverTurn(game);
     }
-    if (heli.released == 1 && (bombOff() || heli.y > kBombFloor)) {
+    if (heli.released && (bombOff() || heli.y > kBombFloor)) {
       restoreSky(game);
       // The lost bomb leaves a blue speck where it was last drawn.
       screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
       screen.floodFill(heli.x + m * 19, heli.y + 16, 1, sky);
       return handOverTurn(game);
     }
-    const float advance = game.battle.heliMode[index] == 2 ? std::floor(game.randomUnit() * 3) : 1;
+    const float advance = game.battle.heliMode[index] == HelicopterMode::Jerky
+                              ? std::floor(game.randomUnit() * 3)
+                              : 1;
     heli.x += m * advance;
   }
 }

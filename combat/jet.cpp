@@ -70,11 +70,11 @@ struct ShieldArc {
   float start, end;  // radians; the band faces the enemy and covers the top
 };
 constexpr ShieldArc kShieldArcs[2] = {{5.0f, 2.0f}, {1.0f, 4.4f}};
-constexpr float kShieldColour = 5;
+constexpr float kShieldColour = role::kShield;
 
 }  // namespace
 
-void drawJet(Game& game, float jetNumber) {
+void drawJet(Game& game, SoldierNumber jetNumber) {
   Jet& jet = game.jet(jetNumber);
   const float size = game.battle.jetSize;
   for (int i = 0; i < 6; ++i) {
@@ -85,16 +85,16 @@ void drawJet(Game& game, float jetNumber) {
   drawOutline(game.screen, jet.outline, jet.x, jet.y, jet.colour);
 }
 
-void redrawJet(Game& game, float jetNumber) {
+void redrawJet(Game& game, SoldierNumber jetNumber) {
   const Jet& jet = game.jet(jetNumber);
   // The old outline is drawn over, but filled from where the jet is now.
   drawOutline(game.screen, jet.outline, jet.x, jet.y, game.battle.skyColour);
   drawJet(game, jetNumber);
 }
 
-std::optional<Flow> flyJet(Game& game, float soldierNumber, FlightStep step) {
+std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep step) {
   Jet& jet = game.jet(soldierNumber);
-  const FlightLimits& limit = kLimits[soldierNumber == 2 ? 1 : 0];
+  const FlightLimits& limit = kLimits[soldierNumber.index()];
   bool clamped = false;
   switch (step) {
     case FlightStep::MoveRight:
@@ -134,7 +134,7 @@ std::optional<Flow> flyJet(Game& game, float soldierNumber, FlightStep step) {
   return std::nullopt;
 }
 
-void crashJet(Game& game, float jetNumber) {
+void crashJet(Game& game, SoldierNumber jetNumber) {
   Jet& jet = game.jet(jetNumber);
   for (float i = jet.y; i <= kCrashBottom; i += 2) {
     // The jet spins one degree per pixel of fall.
@@ -144,23 +144,23 @@ void crashJet(Game& game, float jetNumber) {
     if (fifteens == std::floor(fifteens)) game.tone(i + 1100, 0.9f * game.battle.soundFactor);
     redrawJet(game, jetNumber);
   }
-  game.jet(1).angle = 0;
-  game.jet(2).angle = 180;
-  game.soldier(1).lastShotAngle = 0;
-  game.soldier(2).lastShotAngle = 0;
+  game.jet(kSoldier1).angle = 0;
+  game.jet(kSoldier2).angle = 180;
+  game.soldier(kSoldier1).lastShotAngle = 0;
+  game.soldier(kSoldier2).lastShotAngle = 0;
 }
 
-Flow runOutOfFuel(Game& game, float soldierNumber) {
+Flow runOutOfFuel(Game& game, SoldierNumber soldierNumber) {
   drawSoldierPanel(game, soldierNumber);
-  game.screen.drawLine(14, 351, 626, 368, 4, LineKind::FilledBox);
+  game.screen.drawLine(14, 351, 626, 368, colour::kRed, LineKind::FilledBox);
   game.screen.locate(22, 30);
-  game.screen.setColor(4);
+  game.screen.setColor(colour::kRed);
   game.screen.printText("FIM DO COMBUSTIVEL !", true);
   crashJet(game, soldierNumber);
-  return losePromotion(game, 4, LossWording::Shot);
+  return losePromotion(game, colour::kRed, LossWording::Shot);
 }
 
-void raiseShield(Game& game, float soldierNumber) {
+void raiseShield(Game& game, SoldierNumber soldierNumber) {
   // A second E already waiting is the key repeat of a held E: it swallows the command.
   const char pending = keys::lastChar(game.readKey());
   if (pending == 'e' || pending == 'E') return;
@@ -168,7 +168,7 @@ void raiseShield(Game& game, float soldierNumber) {
   soldier.shields -= 1;
   drawPanel(game, soldierNumber);
   const Jet& jet = game.jet(soldierNumber);
-  const ShieldArc& arc = kShieldArcs[soldierNumber == 2 ? 1 : 0];
+  const ShieldArc& arc = kShieldArcs[soldierNumber.index()];
   for (float i = 3; i <= 6; i += 1) {
     game.tone(i * 400, game.battle.soundFactor);
     game.screen.drawCircle(jet.x, jet.y, game.battle.jetSize + i, kShieldColour, arc.start,

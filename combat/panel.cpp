@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "combat/helicopter.h"
+#include "platform/codepage.h"
+#include "state/colour_roles.h"
 
 namespace zeva {
 
@@ -29,7 +31,7 @@ struct PanelLayout {
   Box gaugeInside;
   float gaugeLeft, gaugeRight, gaugeBottom;
   Box halfTankMark;
-  float colour;  // k
+  float colour;  // k, the soldier's own colour
   const char* rankSquare;
 };
 
@@ -53,7 +55,7 @@ constexpr PanelLayout kLayouts[2] = {
      299,
      443,
      {285, 417, 302, 417},
-     3,
+     role::kJetColours[0],
      "c3 d3 r3 u3 l3 bf1 p3,3"},
     {42,
      65,
@@ -74,31 +76,37 @@ constexpr PanelLayout kLayouts[2] = {
      623,
      443,
      {609, 417, 626, 417},
-     9,
+     role::kJetColours[1],
      "c9 d3 r3 u3 l3 bf1 p9,9"},
 };
 
 constexpr const char* kGreySquare = "c8 d3 r3 u3 l3 bf1 p8,8";
-constexpr float kGrey = 8;
-constexpr float kRed = 4;
-constexpr float kSightColour = 7;
+constexpr float kGrey = colour::kDarkGrey;
+constexpr float kRed = colour::kRed;
+constexpr float kSightColour = colour::kLightGrey;
 constexpr float kRankSquares = 11;
 constexpr float kRankSquareY = 378;
 constexpr float kLowFuel = 11;
 
-const PanelLayout& layoutOf(float soldierNumber) { return kLayouts[soldierNumber == 2 ? 1 : 0]; }
+const PanelLayout& layoutOf(SoldierNumber soldierNumber) { return kLayouts[soldierNumber.index()]; }
+
+const std::string& topLineText() {
+  static const std::string text =
+      toCodePage437(" Ang(←→) Alt(↓↑) (<>)move (E)scudo (R)ecomeçar (ENTER)tiro (ESC)sair");
+  return text;
+}
 
 void drawBox(Screen& screen, const Box& box, float colour, LineKind kind = LineKind::Box) {
   screen.drawLine(box.x1, box.y1, box.x2, box.y2, colour, kind);
 }
 
 // The angle as the soldier reads it: degrees away from the horizontal.
-float displayedAngle(const Jet& jet, float soldierNumber) {
-  return soldierNumber == 2 ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+float displayedAngle(const Jet& jet, SoldierNumber soldierNumber) {
+  return soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
 }
 
-bool nosePointsDown(const Jet& jet, float soldierNumber) {
-  return soldierNumber == 2 ? jet.angle < 180 : jet.angle > 0;
+bool nosePointsDown(const Jet& jet, SoldierNumber soldierNumber) {
+  return soldierNumber.isSecond() ? jet.angle < 180 : jet.angle > 0;
 }
 
 void printLabelledNumber(Screen& screen, float row, float column, const char* label, float value) {
@@ -108,7 +116,7 @@ void printLabelledNumber(Screen& screen, float row, float column, const char* la
 }
 
 // The grey labels and counts shared by both kinds of half; the fuel count comes later.
-void printCounts(Game& game, float soldierNumber) {
+void printCounts(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
   const Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
@@ -124,14 +132,14 @@ void printCounts(Game& game, float soldierNumber) {
   printLabelledNumber(screen, 27, at.countsColumn, "de1a=", soldier.firstShotHits);
 }
 
-void printNameLine(Game& game, float soldierNumber) {
+void printNameLine(Game& game, SoldierNumber soldierNumber) {
   const Soldier& soldier = game.soldier(soldierNumber);
   game.screen.locate(25, layoutOf(soldierNumber).textColumn);
   game.screen.printText(soldier.rankLabel, false);
   game.screen.printText(soldier.name, true);
 }
 
-void printAngle(Game& game, float soldierNumber) {
+void printAngle(Game& game, SoldierNumber soldierNumber) {
   game.screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
   game.screen.printNumber(displayedAngle(game.jet(soldierNumber), soldierNumber), false);
   game.screen.printText(" ", true);
@@ -146,17 +154,17 @@ void drawGreySquares(Screen& screen, const PanelLayout& at) {
   for (float i = 1; i <= kRankSquares; i += 1) drawRankSquare(screen, at, i, kGreySquare);
 }
 
-float fuelLevelTop(Game& game, float soldierNumber) {
+float fuelLevelTop(Game& game, SoldierNumber soldierNumber) {
   return layoutOf(soldierNumber).gaugeBottom - game.jet(soldierNumber).fuel * game.battle.fuelScale;
 }
 
-void drawFuelLevel(Game& game, float soldierNumber, float colour) {
+void drawFuelLevel(Game& game, SoldierNumber soldierNumber, float colour) {
   const PanelLayout& at = layoutOf(soldierNumber);
   game.screen.drawLine(at.gaugeLeft, at.gaugeBottom, at.gaugeRight,
                        fuelLevelTop(game, soldierNumber), colour, LineKind::FilledBox);
 }
 
-void drawInactiveHalf(Game& game, float soldierNumber) {
+void drawInactiveHalf(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
   Screen& screen = game.screen;
   printCounts(game, soldierNumber);
@@ -174,12 +182,12 @@ void drawInactiveHalf(Game& game, float soldierNumber) {
 
 }  // namespace
 
-void drawPanel(Game& game, float activeSoldier) {
-  drawInactiveHalf(game, game.other(activeSoldier));
+void drawPanel(Game& game, SoldierNumber activeSoldier) {
+  drawInactiveHalf(game, activeSoldier.other());
   drawSoldierPanel(game, activeSoldier);
 }
 
-void drawSoldierPanel(Game& game, float soldierNumber) {
+void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
   const Jet& jet = game.jet(soldierNumber);
   const Soldier& soldier = game.soldier(soldierNumber);
@@ -207,10 +215,11 @@ void drawSoldierPanel(Game& game, float soldierNumber) {
   drawBox(screen, at.innerFrame, jet.colour);
 
   // The warning that this soldier's own helicopter attack is due.
-  const int index = soldierNumber == 2 ? 1 : 0;
-  if (game.battle.heliPhase[index] == 2 && game.battle.heliRoll[index] == 1) {
+  const std::size_t index = soldierNumber.index();
+  if (game.battle.heliPhase[index] == HelicopterPhase::ReadDie &&
+      game.battle.heliRoll[index] == 1) {
     drawHelicopter(game, soldierNumber, at.helicopterX, at.helicopterY,
-                   game.battle.heliMode[index] == 2 ? kRed : at.colour);
+                   game.battle.heliMode[index] == HelicopterMode::Jerky ? kRed : at.colour);
   }
 
   screen.drawCircle(at.sightX, at.sightY, 16, kSightColour);
@@ -222,12 +231,22 @@ void drawSoldierPanel(Game& game, float soldierNumber) {
   drawFuelGauge(game, soldierNumber);
 }
 
-void drawFuelGauge(Game& game, float soldierNumber) {
+void drawFuelGauge(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
   drawBox(game.screen, at.gaugeFrame, kGrey);
   drawBox(game.screen, at.gaugeInside, kRed, LineKind::FilledBox);
   drawFuelLevel(game, soldierNumber, at.colour);
   drawBox(game.screen, at.halfTankMark, kGrey, LineKind::Line);
+}
+
+void drawTopLine(Game& game) {
+  Screen& screen = game.screen;
+  screen.drawLine(0, 0, 640, 17, colour::kBlack, LineKind::FilledBox);
+  screen.locate(1, 2);
+  screen.setColor(colour::kBrown);
+  screen.printText(topLineText(), false);
+  screen.putImage(kBarImageLeft, kBarImageTop, game.battle.barImage, PutMode::ExclusiveOr);
+  screen.drawLine(5, 16, 559, 16, colour::kLightGrey);
 }
 
 }  // namespace zeva

@@ -1,11 +1,17 @@
 #pragma once
 
-#include "game/state.h"
+#include "state/game.h"
 
 namespace zeva {
 
-void drawPanel(Game& game, float activeSoldier);
-void drawSoldierPanel(Game& game, float soldierNumber);
-void drawFuelGauge(Game& game, float soldierNumber);
+void drawPanel(Game& game, SoldierNumber activeSoldier);
+void drawSoldierPanel(Game& game, SoldierNumber soldierNumber);
+void drawFuelGauge(Game& game, SoldierNumber soldierNumber);
+
+// Where the blue bar image is taken at program start and put back over the top line.
+inline constexpr float kBarImageLeft = 5, kBarImageTop = 0, kBarImageRight = 635,
+                       kBarImageBottom = 15;
+// The key help line on text row 1, under the blue bar.
+void drawTopLine(Game& game);
 
 }  // namespace zeva

@@ -1,24 +1,13 @@
 #include "combat/promotion.h"
 
-#include <array>
-
 #include "combat/panel.h"
-#include "game/menus.h"
 #include "platform/codepage.h"
+#include "state/colour_roles.h"
+#include "state/ranks.h"
 
 namespace zeva {
 
 namespace {
-
-constexpr std::array<const char*, 11> kRankLadder = {
-    "[1] SOLDADO ",           "[2] CABO ",
-    "[3] SARGENTO ",          "[4] TENENTE ",
-    "[5] CAPITAO ",           "[6] MAJOR ",
-    "[7] CORONEL ",           "[8] BRIGADEIRO DO AR ",
-    "[9] MAJOR BRIG. DO AR ", "[10] TEN. BRIG. DO AR ",
-    "[11] MARECHAL DO AR ",
-};
-constexpr float kTopRank = 10;  // a promotion past it ends the battle
 
 constexpr const char* kPromotionTune = "o3 L8 E D+ E D+ E";
 constexpr const char* kBattleEndTune = "o3 L8 E D+ E D+ E o2 B o3 D C L2 o2 A";
@@ -29,13 +18,13 @@ struct PromotionLook {
   const char* singleText;
 };
 constexpr PromotionLook kPromotionLooks[2] = {
-    {3, 4, " PROMOCAO !!!     ( tecle BARRA ) "},
-    {9, 43, " PROMOCAO !!!    ( tecle BARRA ) "},
+    {role::kJetColours[0], 4, " PROMOCAO !!!     ( tecle BARRA ) "},
+    {role::kJetColours[1], 43, " PROMOCAO !!!    ( tecle BARRA ) "},
 };
 constexpr float kFirstShotColumn = 12;
 constexpr const char* kFirstShotText = " DE PRIMEIRA !!!  GANHOU 2 PROMOCOES !    ( tecle BARRA ) ";
 
-constexpr float kBattleEndColour = 5;
+constexpr float kBattleEndColour = colour::kMagenta;
 constexpr float kBattleEndColumn = 10;
 constexpr const char* kBattleEndText =
     "  FIM DA BATALHA ! FIM DA BATALHA !        ( tecle BARRA )  ";
@@ -56,33 +45,7 @@ void setRank(Soldier& soldier, float rank) {
   soldier.rankLabel = rankLabelOf(rank);
 }
 
-// Esc leaves, R asks for a restart, the space bar goes on to `onSpace`.
-Flow waitUnderMessage(Game& game, Flow onSpace) {
-  for (;;) {
-    const char key = keys::lastChar(game.readKey());
-    if (key == keys::kEscape) return Flow::ExitSequence;
-    if (key == ' ') return onSpace;
-    if (key == 'r' || key == 'R') {
-      switch (askRestart(game)) {
-        case RestartAnswer::Declined:
-          break;
-        case RestartAnswer::Restart:
-          return Flow::Title;
-        case RestartAnswer::Exit:
-          return Flow::ExitSequence;
-      }
-    }
-  }
-}
-
 }  // namespace
-
-std::string rankLabelOf(float rank) {
-  for (float r = 1; r <= kTopRank; r += 1) {
-    if (rank == r) return kRankLadder[static_cast<std::size_t>(r) - 1];
-  }
-  return kRankLadder.back();
-}
 
 void showBarMessage(Game& game, float colour, float column, const std::string& text) {
   game.screen.drawLine(14, 351, 626, 368, colour, LineKind::FilledBox);
@@ -97,9 +60,9 @@ Flow awardHit(Game& game) {
   }
   game.machine.speaker.playMusic("MB X", kPromotionTune);
 
-  const float shooter = game.battle.turn;
+  const SoldierNumber shooter = game.battle.turn;
   Soldier& soldier = game.soldier(shooter);
-  const PromotionLook& look = kPromotionLooks[shooter == 2 ? 1 : 0];
+  const PromotionLook& look = kPromotionLooks[shooter.index()];
   if (soldier.sortieShots == 1) {
     showBarMessage(game, look.colour, kFirstShotColumn, kFirstShotText);
     setRank(soldier, soldier.rank + 2);
@@ -123,7 +86,7 @@ Flow awardHit(Game& game) {
 }
 
 Flow losePromotion(Game& game, float barColour, LossWording wording) {
-  const float loser = game.battle.turn;
+  const SoldierNumber loser = game.battle.turn;
   showBarMessage(game, barColour, kLossColumn, lossText(wording));
   Soldier& soldier = game.soldier(loser);
   setRank(soldier, soldier.rank - 1 < 1 ? 1 : soldier.rank - 1);
@@ -133,9 +96,5 @@ Flow losePromotion(Game& game, float barColour, LossWording wording) {
   passTurn(game);
   return Flow::WaitNextSortie;
 }
-
-Flow waitForNextSortie(Game& game) { return waitUnderMessage(game, Flow::StartSortie); }
-
-Flow waitAfterBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
 
 }  // namespace zeva

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "state/colour_roles.h"
+#include "state/ranks.h"
 
 namespace zeva {
 
@@ -22,7 +24,7 @@ constexpr Band kBands[] = {
     {50, 156, 600, 178, LineKind::Box},
     {50, 187, 600, 211, LineKind::FilledBox},
 };
-constexpr float kLayoutColour = 8;
+constexpr float kLayoutColour = colour::kDarkGrey;
 
 struct RowLabel {
   float row;
@@ -43,14 +45,13 @@ struct ColumnLook {
   float column;
   float winnerColour;
 };
-constexpr ColumnLook kColumns[2] = {{28, 3}, {52, 9}};
-constexpr float kLoserColour = 7;
+constexpr ColumnLook kColumns[2] = {{28, role::kJetColours[0]}, {52, role::kJetColours[1]}};
+constexpr float kLoserColour = colour::kLightGrey;
 
 constexpr float kWinnerRow = 16, kLoserRow = 18, kFateRow = 19, kClosingColumn = 10;
 constexpr const char* kWinnerText = " tornou-se o senhor de nosso amado espaço !!!";
 constexpr const char* kClosingTune = "MbT250L8O2B>EGAA+BA+AL4G<B>DL2E.L32F+.G.F+.L8EL4DL2E.";
 
-constexpr float kTopRank = 11;
 constexpr std::size_t kCutLength = 5;
 
 constexpr std::array<const char*, 10> kFates = {
@@ -105,14 +106,14 @@ void printNumberAt(Screen& screen, float row, float column, float value) {
   screen.printNumber(value, true);
 }
 
-void writeSoldierColumn(Game& game, float soldierNumber) {
-  const ColumnLook& look = kColumns[soldierNumber == 2 ? 1 : 0];
+void writeSoldierColumn(Game& game, SoldierNumber soldierNumber) {
+  const ColumnLook& look = kColumns[soldierNumber.index()];
   Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
   const float column = look.column;
   screen.setColor(game.battle.turn == soldierNumber ? look.winnerColour : kLoserColour);
   // A double promotion from 10 gives 12; the ladder ends at 11.
-  if (soldier.rank > kTopRank) soldier.rank = kTopRank;
+  if (soldier.rank > kMarshalRank) soldier.rank = kMarshalRank;
   const float promotions = soldier.rank - 1;
 
   printAt(screen, kNameRow, column, " " + soldier.name);
@@ -144,7 +145,7 @@ Flow showBattleReport(Game& game) {
   screen.setColor(kLayoutColour);
   screen.locate(kTotalRow, kTotalColumn);
   screen.printText(" TIROS:", false);
-  screen.printNumber(game.soldier(1).totalShots + game.soldier(2).totalShots, true);
+  screen.printNumber(game.soldier(kSoldier1).totalShots + game.soldier(kSoldier2).totalShots, true);
   static const std::vector<std::string> labels = [] {
     std::vector<std::string> converted;
     for (const RowLabel& label : kRowLabels) converted.push_back(toCodePage437(label.text));
@@ -154,14 +155,14 @@ Flow showBattleReport(Game& game) {
     printAt(screen, kRowLabels[i].row, kLabelColumn, labels[i]);
   }
 
-  writeSoldierColumn(game, 1);
-  writeSoldierColumn(game, 2);
+  writeSoldierColumn(game, kSoldier1);
+  writeSoldierColumn(game, kSoldier2);
   game.machine.speaker.playMusic(kClosingTune);
 
-  const float winner = game.battle.turn == 2 ? 2 : 1;
-  const float loser = game.other(winner);
+  const SoldierNumber winner = game.battle.turn;
+  const SoldierNumber loser = winner.other();
   static const std::string winnerText = toCodePage437(kWinnerText);
-  screen.setColor(kColumns[winner == 2 ? 1 : 0].winnerColour);
+  screen.setColor(kColumns[winner.index()].winnerColour);
   printAt(screen, kWinnerRow, kClosingColumn, game.soldier(winner).name + winnerText);
   screen.setColor(kLoserColour);
   screen.locate(kLoserRow, kClosingColumn);

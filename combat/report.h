@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/state.h"
+#include "state/game.h"
 
 namespace zeva {
 

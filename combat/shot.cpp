@@ -1,12 +1,12 @@
 #include "combat/shot.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "combat/explosion.h"
 #include "combat/jet.h"
 #include "combat/panel.h"
 #include "combat/promotion.h"
+#include "state/colour_roles.h"
 
 namespace zeva {
 
@@ -20,15 +20,9 @@ constexpr float kLeftEdge = 10;
 constexpr float kFirstSegmentSteps = 640;
 constexpr float kSecondSegmentSteps = 660;
 
-constexpr float kWhite = 15;
-constexpr float kGrey = 8;
-constexpr float kTrail = 12;
-constexpr float kParatrooper = 10;
-constexpr int kSceneryColours[] = {2, 5, 6, 7, 11, 13, 14};
-
 enum class Meets { Nothing, Enemy, Scenery, Paratrooper };
 
-bool fliesRight(const Shot& shot) { return shot.shooter != 2; }
+bool fliesRight(const Shot& shot) { return !shot.shooter.isSecond(); }
 
 bool beyondEdge(const Shot& shot, float x) {
   return fliesRight(shot) ? x > kRightEdge : x < kLeftEdge;
@@ -77,20 +71,19 @@ bool leavesField(const Shot& shot, ShotSegment segment, const StepPoint& p) {
 Meets testPixel(Game& game, float x, float y) {
   Shot& shot = game.shot;
   const int c = game.screen.pixelAt(x, y);
-  const int enemy = fliesRight(shot) ? 9 : 3;
-  if (c == kWhite) {
-    shot.trailColour = kWhite;
-  } else if (c == kGrey) {
-    shot.trailColour = kGrey;
+  const int enemy = role::jetColourOf(shot.shooter.other());
+  if (c == role::kCloud) {
+    shot.trailColour = role::kCloud;
+  } else if (c == role::kFrame) {
+    shot.trailColour = role::kFrame;
   } else if (c == enemy) {
     return Meets::Enemy;
-  } else if (std::find(std::begin(kSceneryColours), std::end(kSceneryColours), c) !=
-             std::end(kSceneryColours)) {
+  } else if (role::isSolidScenery(c)) {
     return Meets::Scenery;
-  } else if (c == kParatrooper) {
+  } else if (c == role::kParatrooper) {
     return Meets::Paratrooper;
   } else if (c == game.battle.skyColour) {
-    shot.trailColour = kTrail;
+    shot.trailColour = role::kShotTrail;
   }
   return Meets::Nothing;
 }
@@ -109,8 +102,8 @@ bool wipeSegment(Game& game, ShotSegment segment) {
     const float x = markX(segment, p);
     shot.trailColour = game.battle.skyColour;
     const int c = game.screen.pixelAt(x, p.y);
-    if (c == kWhite) shot.trailColour = kWhite;
-    if (c == kGrey) shot.trailColour = kGrey;
+    if (c == role::kCloud) shot.trailColour = role::kCloud;
+    if (c == role::kFrame) shot.trailColour = role::kFrame;
     if (leavesField(shot, segment, p)) return true;
     game.screen.plot(x, p.y, shot.trailColour);
   }
@@ -142,13 +135,13 @@ void digCrater(Game& game) {
   const float sound = game.battle.soundFactor;
   Screen& screen = game.screen;
   for (float r = 1; r <= radius; r += 1) {
-    screen.drawCircle(p.x + at.yellowDx, y, r, 14);
-    screen.drawCircle(p.x + at.blackDx1, y + at.blackDy1, r, 0);
-    screen.drawCircle(p.x + at.blackDx2, y + at.blackDy2, r, 0);
+    screen.drawCircle(p.x + at.yellowDx, y, r, colour::kYellow);
+    screen.drawCircle(p.x + at.blackDx1, y + at.blackDy1, r, colour::kBlack);
+    screen.drawCircle(p.x + at.blackDx2, y + at.blackDy2, r, colour::kBlack);
     game.tone(100 * r + 250, 0.9f * sound);
   }
   for (float r = 1; r <= radius; r += 1) {
-    screen.drawCircle(p.x + at.yellowDx, y, r, 4);
+    screen.drawCircle(p.x + at.yellowDx, y, r, colour::kRed);
     game.tone(500 - 50 * r, 0.7f * sound);
   }
 }
@@ -164,13 +157,13 @@ Flow outcome(Game& game, Meets meets, const StepPoint& p) {
   const StepPoint centre = explosionCentre(shot, p);
   switch (meets) {
     case Meets::Enemy: {
-      explode(game, centre.x, centre.y, fliesRight(shot) ? 9 : 3);
-      crashJet(game, game.other(shot.shooter));
+      explode(game, centre.x, centre.y, role::jetColourOf(shot.shooter.other()));
+      crashJet(game, shot.shooter.other());
       return awardHit(game);
     }
     case Meets::Paratrooper:
-      explode(game, centre.x, centre.y, kParatrooper);
-      return losePromotion(game, kParatrooper, LossWording::Shot);
+      explode(game, centre.x, centre.y, role::kParatrooper);
+      return losePromotion(game, role::kParatrooper, LossWording::Shot);
     case Meets::Scenery:
       // In the second segment the wipe can already end the shot, before any crater.
       if (wipeSegment(game, shot.segment) && shot.segment == ShotSegment::Second) {
@@ -187,7 +180,7 @@ Flow outcome(Game& game, Meets meets, const StepPoint& p) {
 Flow flySecondSegment(Game& game) {
   Shot& shot = game.shot;
   shot.segment = ShotSegment::Second;
-  shot.trailColour = kTrail;
+  shot.trailColour = role::kShotTrail;
   // The wipe stops at the step that left the band; the second segment takes it from
   // there, with whatever colour that step left.
   wipeSegment(game, ShotSegment::First);
@@ -233,7 +226,7 @@ Flow flyFirstSegment(Game& game) {
 
 }  // namespace
 
-Flow fireShot(Game& game, float soldierNumber) {
+Flow fireShot(Game& game, SoldierNumber soldierNumber) {
   while (keys::lastChar(game.readKey()) == keys::kEnter) {
   }
   Soldier& soldier = game.soldier(soldierNumber);
@@ -247,7 +240,8 @@ Flow fireShot(Game& game, float soldierNumber) {
   shot.bounceOffset = 41;
 
   const Jet& jet = game.jet(soldierNumber);
-  soldier.lastShotAngle = soldierNumber == 2 ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+  soldier.lastShotAngle =
+      soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
   // The start point is drawn with the jet's 6.283 conversion, the slope with 3.14.
   const float d = jet.angle * 6.283f / 360.0f;
   const float reach = game.battle.jetSize + 6;

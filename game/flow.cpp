@@ -12,15 +12,15 @@
 #include "game/key_reading.h"
 #include "game/menus.h"
 #include "game/title.h"
-#include "platform/codepage.h"
+#include "platform/palette.h"
 #include "scenes/scene.h"
 
 namespace zeva {
 
 namespace {
 
-constexpr float kBarImageLeft = 5, kBarImageTop = 0, kBarImageRight = 635, kBarImageBottom = 15;
-constexpr float kBlue = 1, kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kBlack = 0;
+constexpr float kBlue = colour::kBlue, kLightGrey = colour::kLightGrey,
+                kDarkGrey = colour::kDarkGrey, kBlack = colour::kBlack;
 constexpr float kSceneCount = 9;
 constexpr float kExitTones = 10, kExitToneStep = 120;
 constexpr float kExitFlightSteps = 170;
@@ -28,7 +28,7 @@ constexpr float kExitFlightSteps = 170;
 struct SightBox {
   float left, top, right, bottom, centreX, centreY;
 };
-// Indexed by soldier number - 1; the sight is drawn in the box of the soldier not in turn.
+// The sight is drawn in the box of the soldier not in turn.
 constexpr SightBox kSightBoxes[2] = {{141, 404, 178, 441, 160, 422},
                                      {454, 404, 490, 441, 472, 422}};
 constexpr float kSightRadii[2] = {16, 8};
@@ -42,12 +42,6 @@ constexpr FlightKey kFlightKeys[] = {
     {'M', FlightStep::TurnClockwise}, {'K', FlightStep::TurnCounterclockwise},
     {'H', FlightStep::Climb},         {'P', FlightStep::Descend},
 };
-
-const std::string& topLineText() {
-  static const std::string text =
-      toCodePage437(" Ang(←→) Alt(↓↑) (<>)move (E)scudo (R)ecomeçar (ENTER)tiro (ESC)sair");
-  return text;
-}
 
 void startProgram(Game& game) {
   Screen& screen = game.screen;
@@ -80,8 +74,8 @@ void drawScenery(Game& game) {
   if (game.forcedScene) game.battle.sceneNumber = static_cast<float>(*game.forcedScene);
   const std::optional<SceneLayout> layout = drawScene(game.machine, game.battle.sceneNumber);
   if (!layout) return;
-  game.jet(1).y = layout->jet1Y;
-  game.jet(2).y = layout->jet2Y;
+  game.jet(kSoldier1).y = layout->jet1Y;
+  game.jet(kSoldier2).y = layout->jet2Y;
   game.battle.floorY = layout->floorY;
   game.battle.craterRadius = layout->craterRadius;
 }
@@ -96,9 +90,9 @@ void wipeTurnMarks(Game& game) {
   }
 }
 
-void drawSight(Game& game, float soldierNumber) {
+void drawSight(Game& game, SoldierNumber soldierNumber) {
   Screen& screen = game.screen;
-  const SightBox& box = kSightBoxes[soldierNumber == 2 ? 1 : 0];
+  const SightBox& box = kSightBoxes[soldierNumber.index()];
   screen.drawLine(box.left, box.top, box.right, box.bottom, kDarkGrey, LineKind::FilledBox);
   for (float radius : kSightRadii) screen.drawCircle(box.centreX, box.centreY, radius, kLightGrey);
   screen.drawLine(box.centreX, box.top, box.centreX, box.bottom, kLightGrey);
@@ -107,19 +101,32 @@ void drawSight(Game& game, float soldierNumber) {
 
 // The die is thrown at one turn start of the soldier and read at the next; a roll of 1
 // turns that next turn into his helicopter's attack.
-Flow prepareHelicopter(Game& game, float soldierNumber) {
+Flow prepareHelicopter(Game& game, SoldierNumber soldierNumber) {
   BattleState& battle = game.battle;
-  const int i = soldierNumber == 2 ? 1 : 0;
-  if (battle.heliPhase[i] == 1) {
+  const std::size_t i = soldierNumber.index();
+  if (battle.heliPhase[i] == HelicopterPhase::ThrowDie) {
     battle.heliRoll[i] = std::floor(game.randomUnit() * battle.heliDieFaces + 1);
-    battle.heliMode[i] = std::floor(game.randomUnit() * 2 + 1);
-    battle.heliPhase[i] = 2;
+    const float mode = std::floor(game.randomUnit() * 2 + 1);
+    battle.heliMode[i] = mode == 2 ? HelicopterMode::Jerky : HelicopterMode::Steady;
+    battle.heliPhase[i] = HelicopterPhase::ReadDie;
     drawPanel(game, soldierNumber);
     return Flow::KeyLoop;
   }
   drawPanel(game, soldierNumber);
-  battle.heliPhase[i] = 1;
+  battle.heliPhase[i] = HelicopterPhase::ThrowDie;
   return battle.heliRoll[i] == 1 ? Flow::HelicopterAttack : Flow::KeyLoop;
+}
+
+// Esc leaves, R asks for a restart, the space bar goes on to `onSpace`.
+Flow waitUnderMessage(Game& game, Flow onSpace) {
+  for (;;) {
+    const char key = keys::lastChar(game.readKey());
+    if (key == keys::kEscape) return Flow::ExitSequence;
+    if (key == ' ') return onSpace;
+    if (key == 'r' || key == 'R') {
+      if (const std::optional<Flow> restart = restartFlow(game)) return *restart;
+    }
+  }
 }
 
 std::optional<FlightStep> flightStepOf(char key) {
@@ -172,12 +179,12 @@ Flow startSortie(Game& game) {
   drawTopLine(game);
   drawBattlefield(game);
   drawScenery(game);
-  drawJet(game, 1);
-  drawJet(game, 2);
-  drawPanel(game, 1);
-  drawFuelGauge(game, 1);
-  drawSoldierPanel(game, 2);
-  drawFuelGauge(game, 2);
+  drawJet(game, kSoldier1);
+  drawJet(game, kSoldier2);
+  drawPanel(game, kSoldier1);
+  drawFuelGauge(game, kSoldier1);
+  drawSoldierPanel(game, kSoldier2);
+  drawFuelGauge(game, kSoldier2);
   return Flow::StartTurn;
 }
 
@@ -187,13 +194,13 @@ Flow startTurn(Game& game) {
     wipeTurnMarks(game);
     game.reseedFromClock();
   } while (keys::lastChar(game.readKey()) == keys::kEnter);
-  const float soldierNumber = game.battle.turn;
-  drawSight(game, game.other(soldierNumber));
+  const SoldierNumber soldierNumber = game.battle.turn;
+  drawSight(game, soldierNumber.other());
   return prepareHelicopter(game, soldierNumber);
 }
 
 Flow keyLoop(Game& game) {
-  const float soldierNumber = game.battle.turn;
+  const SoldierNumber soldierNumber = game.battle.turn;
   for (;;) {
     const char key = readKeyCharacter(game);
     if (const std::optional<FlightStep> step = flightStepOf(key)) {
@@ -209,14 +216,7 @@ Flow keyLoop(Game& game) {
       case keys::kEscape:
         return Flow::ExitSequence;
       case 'R':
-        switch (askRestart(game)) {
-          case RestartAnswer::Restart:
-            return Flow::Title;
-          case RestartAnswer::Exit:
-            return Flow::ExitSequence;
-          case RestartAnswer::Declined:
-            break;
-        }
+        if (const std::optional<Flow> restart = restartFlow(game)) return *restart;
         break;
       case 'E':
         if (game.soldier(soldierNumber).shields > 0) raiseShield(game, soldierNumber);
@@ -235,30 +235,36 @@ Flow keyLoop(Game& game) {
   }
 }
 
+std::optional<Flow> restartFlow(Game& game) {
+  switch (askRestart(game)) {
+    case RestartAnswer::Restart:
+      return Flow::Title;
+    case RestartAnswer::Exit:
+      return Flow::ExitSequence;
+    case RestartAnswer::Declined:
+      break;
+  }
+  return std::nullopt;
+}
+
+Flow waitForNextSortie(Game& game) { return waitUnderMessage(game, Flow::StartSortie); }
+
+Flow waitAfterBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
+
 Flow exitSequence(Game& game) {
   for (float i = 1; i <= kExitTones; ++i) game.tone(i * kExitToneStep, game.battle.soundFactor);
   // The jets turn their backs on each other and leave the screen at their heights.
   for (float i = 1; i <= kExitFlightSteps; ++i) {
-    Jet& left = game.jet(1);
+    Jet& left = game.jet(kSoldier1);
     left.x -= 1;
     left.angle = 180;
-    redrawJet(game, 1);
-    Jet& right = game.jet(2);
+    redrawJet(game, kSoldier1);
+    Jet& right = game.jet(kSoldier2);
     right.x += 1;
     right.angle = 0;
-    redrawJet(game, 2);
+    redrawJet(game, kSoldier2);
   }
   return Flow::End;
-}
-
-void drawTopLine(Game& game) {
-  Screen& screen = game.screen;
-  screen.drawLine(0, 0, 640, 17, kBlack, LineKind::FilledBox);
-  screen.locate(1, 2);
-  screen.setColor(kBrown);
-  screen.printText(topLineText(), false);
-  screen.putImage(kBarImageLeft, kBarImageTop, game.battle.barImage, PutMode::ExclusiveOr);
-  screen.drawLine(5, 16, 559, 16, kLightGrey);
 }
 
 }  // namespace zeva

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "game/state.h"
+#include <optional>
+
+#include "state/game.h"
 
 namespace zeva {
 
@@ -14,9 +16,13 @@ Flow runFlowPoint(Game& game);
 Flow startSortie(Game& game);
 Flow startTurn(Game& game);
 Flow keyLoop(Game& game);
+// The waits under the messages that close a sortie and the battle.
+Flow waitForNextSortie(Game& game);
+Flow waitAfterBattleEnd(Game& game);
 Flow exitSequence(Game& game);  // returns Flow::End
 
-// The key help line on text row 1.
-void drawTopLine(Game& game);
+// The restart dialog's answer as the flow point it leads to; nothing when the soldier
+// declined and the caller goes on where it was.
+std::optional<Flow> restartFlow(Game& game);
 
 }  // namespace zeva

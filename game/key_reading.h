@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "game/state.h"
 #include "platform/keyboard.h"
+#include "state/game.h"
 
 namespace zeva {
 

@@ -4,12 +4,14 @@
 
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
+#include "platform/palette.h"
 
 namespace zeva {
 
 namespace {
 
-constexpr float kBlack = 0, kBlue = 1, kLightGrey = 7, kDarkGrey = 8;
+constexpr float kBlack = colour::kBlack, kBlue = colour::kBlue, kLightGrey = colour::kLightGrey,
+                kDarkGrey = colour::kDarkGrey;
 constexpr float kDialogLeft = 240, kDialogTop = 197, kDialogRight = 390, kDialogBottom = 250;
 constexpr float kMenuLeft = 5, kMenuTop = 400, kMenuRight = 635, kMenuBottom = 417;
 // The exit sequence flies the jets along this row, under the history text.
@@ -111,8 +113,8 @@ Flow showHistory(Game& game) {
   screen.drawLine(5, 10, 630, 327, kDarkGrey, LineKind::Box);
   screen.drawLine(6, 11, 629, 326, kDarkGrey, LineKind::Box);
   printPlacedTexts(screen, historyTexts());
-  game.jet(1).y = kJetRowUnderHistory;
-  game.jet(2).y = kJetRowUnderHistory;
+  game.jet(kSoldier1).y = kJetRowUnderHistory;
+  game.jet(kSoldier2).y = kJetRowUnderHistory;
   return Flow::EndMenu;
 }
 

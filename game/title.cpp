@@ -5,6 +5,8 @@
 #include "combat/jet.h"
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
+#include "platform/palette.h"
+#include "state/colour_roles.h"
 
 namespace zeva {
 
@@ -14,16 +16,19 @@ namespace {
 const std::string kQuitName = " ";
 
 struct JetPicture {
-  float jetNumber, jetSize, x, y, colour, angle;
+  SoldierNumber jetNumber;
+  float jetSize, x, y, colour, angle;
 };
-constexpr JetPicture kLargeJet = {1, 120, 444, 190, 6, -90};
-constexpr JetPicture kInnerSilhouette = {1, 70, 444, 190, 8, -90};
-constexpr JetPicture kSoldierJets[2] = {{1, 20, 100, 215, 3, 0}, {2, 20, 100, 295, 9, 0}};
+constexpr JetPicture kLargeJet = {kSoldier1, 120, 444, 190, colour::kBrown, -90};
+constexpr JetPicture kInnerSilhouette = {kSoldier1, 70, 444, 190, colour::kDarkGrey, -90};
+constexpr JetPicture kSoldierJets[2] = {{kSoldier1, 20, 100, 215, role::kJetColours[0], 0},
+                                        {kSoldier2, 20, 100, 295, role::kJetColours[1], 0}};
 
 struct NameField {
   float row, column, colour;
 };
-constexpr NameField kNameFields[2] = {{14, 29, 3}, {19, 29, 9}};
+constexpr NameField kNameFields[2] = {{14, 29, role::kJetColours[0]},
+                                      {19, 29, role::kJetColours[1]}};
 
 const std::vector<PlacedText>& gameNameTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
@@ -74,8 +79,8 @@ void drawTitle(Game& game) {
   drawJetPicture(game, kLargeJet);
   printPlacedTexts(screen, gameNameTexts());
   drawJetPicture(game, kInnerSilhouette);
-  screen.drawLine(8, 19, 632, 362, 8, LineKind::Box);
-  screen.drawLine(9, 20, 631, 361, 8, LineKind::Box);
+  screen.drawLine(8, 19, 632, 362, colour::kDarkGrey, LineKind::Box);
+  screen.drawLine(9, 20, 631, 361, colour::kDarkGrey, LineKind::Box);
   for (const JetPicture& picture : kSoldierJets) drawJetPicture(game, picture);
   printPlacedTexts(screen, keyListTexts());
 }

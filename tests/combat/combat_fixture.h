@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "game/state.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/machine.h"
+#include "state/game.h"
 
 namespace zeva::testing {
 

@@ -20,7 +20,7 @@ double clockWithAnAttackDue() {
   for (int second = 0; second < 300; ++second) {
     GameRun run(kRegister, 12 * 3600 + second);
     run.run();
-    if (run.game.battle.heliRoll[0] == 1 && run.game.battle.heliMode[0] == 1) {
+    if (run.game.battle.heliRoll[0] == 1 && run.game.battle.heliMode[0] == HelicopterMode::Steady) {
       return 12 * 3600 + second;
     }
   }

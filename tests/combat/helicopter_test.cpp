@@ -26,7 +26,7 @@ class HelicopterTest : public CombatTest {
   }
 
   // The space bar ends the announcement at once and the bomb drops at the first step.
-  Flow attackWithBombAtOnce(float soldier) {
+  Flow attackWithBombAtOnce(int soldier) {
     game.battle.turn = soldier;
     pressAtPolls({{1, " "}, {4, " "}});
     return helicopterAttack(game, soldier);
@@ -80,7 +80,7 @@ TEST_F(HelicopterTest, TheAnnouncementWaitsForTheSpaceBarAndDropsLaterKeys) {
   }
   game.battle.turn = 1;
   EXPECT_EQ(helicopterAttack(game, 1), Flow::StartTurn);
-  EXPECT_EQ(game.helicopter.released, 0);
+  EXPECT_FALSE(game.helicopter.released);
   EXPECT_EQ(game.battle.turn, 2);
   EXPECT_EQ(game.soldier(1).sortieShots, 0);
   EXPECT_TRUE(showsText(23, 3, " ATAQUE HELICOPTERO! tecle (BARRA) ", 3));
@@ -91,18 +91,24 @@ TEST_F(HelicopterTest, EachPollOfAStepTakesItsOwnKey) {
     const char* what;
     std::map<int, std::string> keys;
     Flow next;
-    float released;
+    bool released;
   };
   const Case cases[] = {
-      {"Esc at the step's first poll leaves", {{1, " "}, {3, kEsc}}, Flow::ExitSequence, 0},
-      {"a space taken by the Esc poll drops nothing", {{1, " "}, {3, " "}}, Flow::StartTurn, 0},
-      {"Esc taken by the release poll stays", {{1, " "}, {4, kEsc}}, Flow::StartTurn, 0},
-      {"the bomb's own poll leaves on Esc", {{1, " "}, {4, " "}, {5, kEsc}}, Flow::ExitSequence, 1},
-      {"the next step's Esc poll leaves", {{1, " "}, {4, " "}, {6, kEsc}}, Flow::ExitSequence, 1},
+      {"Esc at the step's first poll leaves", {{1, " "}, {3, kEsc}}, Flow::ExitSequence, false},
+      {"a space taken by the Esc poll drops nothing", {{1, " "}, {3, " "}}, Flow::StartTurn, false},
+      {"Esc taken by the release poll stays", {{1, " "}, {4, kEsc}}, Flow::StartTurn, false},
+      {"the bomb's own poll leaves on Esc",
+       {{1, " "}, {4, " "}, {5, kEsc}},
+       Flow::ExitSequence,
+       true},
+      {"the next step's Esc poll leaves",
+       {{1, " "}, {4, " "}, {6, kEsc}},
+       Flow::ExitSequence,
+       true},
       {"a space at the bomb's poll changes nothing",
        {{1, " "}, {4, " "}, {5, " "}},
        Flow::StartTurn,
-       1},
+       true},
   };
   for (const Case& c : cases) {
     screen().clearScreen();
@@ -129,7 +135,7 @@ TEST_F(HelicopterTest, ABombOnTheEnemyJetIsAFirstShotHit) {
 
 TEST_F(HelicopterTest, ABombOnSceneryCountsAsAShotAndPassesTheTurn) {
   struct Case {
-    float soldier;
+    int soldier;
     float boxX1, boxX2;
     int centreX, centreY;  // the first tested pixel inside the box
     int untouchedX;
@@ -141,7 +147,7 @@ TEST_F(HelicopterTest, ABombOnSceneryCountsAsAShotAndPassesTheTurn) {
     EXPECT_EQ(attackWithBombAtOnce(c.soldier), Flow::StartTurn) << c.soldier;
     EXPECT_EQ(game.soldier(c.soldier).sortieShots, 1);
     EXPECT_EQ(game.soldier(c.soldier).totalShots, 1);
-    EXPECT_EQ(game.battle.turn, game.other(c.soldier));
+    EXPECT_EQ(game.battle.turn, SoldierNumber(c.soldier).other());
     // The red ring of radius 9 around the centre; the sky strip is clean again.
     EXPECT_EQ(screen().pixelAt(c.centreX + 9, c.centreY), 4) << c.soldier;
     EXPECT_EQ(screen().pixelAt(c.centreX - 9, c.centreY), 4) << c.soldier;
@@ -174,7 +180,7 @@ TEST_F(HelicopterTest, ABombThatDriftsPastTheFarSideIsLost) {
   // Released at the 501st step (x 513 or 128), in mode 1 the bomb drifts one pixel a
   // step and passes the side limit (610 or 30) long before it could fall to 342.
   struct Case {
-    float soldier;
+    int soldier;
     float lostX, lostY;
     int speckX;
   };
@@ -183,11 +189,11 @@ TEST_F(HelicopterTest, ABombThatDriftsPastTheFarSideIsLost) {
     game.battle.turn = c.soldier;
     pressAtPolls({{1, " "}, {4 + 2 * 500, " "}});
     EXPECT_EQ(helicopterAttack(game, c.soldier), Flow::StartTurn) << c.soldier;
-    EXPECT_EQ(game.helicopter.released, 1) << c.soldier;
+    EXPECT_TRUE(game.helicopter.released) << c.soldier;
     EXPECT_EQ(game.helicopter.x, c.lostX) << c.soldier;
     EXPECT_EQ(game.helicopter.y, c.lostY) << c.soldier;
     EXPECT_EQ(game.soldier(c.soldier).totalShots, 0) << c.soldier;
-    EXPECT_EQ(game.battle.turn, game.other(c.soldier)) << c.soldier;
+    EXPECT_EQ(game.battle.turn, SoldierNumber(c.soldier).other()) << c.soldier;
     EXPECT_EQ(screen().pixelAt(c.speckX, c.lostY + 16), 1) << c.soldier;
     EXPECT_EQ(countColour(12, 25, 630, 39, 0), 619 * 15) << c.soldier;
   }

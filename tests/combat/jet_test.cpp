@@ -43,7 +43,7 @@ TEST_F(JetTest, RedrawAfterAOnePixelStepLooksLikeAFreshDrawing) {
 
 TEST_F(JetTest, StepsStoppedAtALimitCostNothingButATurnStillSounds) {
   struct Case {
-    float soldier;
+    int soldier;
     FlightStep step;
     float x, y, angle;
     bool sounds;
@@ -146,7 +146,8 @@ TEST_F(JetTest, CrashSoundsAtEveryFifteenthHeight) {
 
 TEST_F(JetTest, ShieldFacesTheEnemy) {
   struct Case {
-    float soldier, x;
+    int soldier;
+    float x;
     float facingDx;
   };
   for (const Case c : {Case{1, 60, 1}, Case{2, 570, -1}}) {

@@ -9,7 +9,8 @@ using PanelTest = CombatTest;
 
 TEST_F(PanelTest, FuelCountTurnsRedBelowElevenOnlyInTheActiveHalf) {
   struct Case {
-    float soldier, fuel;
+    int soldier;
+    float fuel;
     int column, activeColour;
   };
   for (const Case c :
@@ -18,14 +19,15 @@ TEST_F(PanelTest, FuelCountTurnsRedBelowElevenOnlyInTheActiveHalf) {
     const std::string text = "comb= " + std::to_string(static_cast<int>(c.fuel)) + " ";
     drawSoldierPanel(game, c.soldier);
     EXPECT_TRUE(showsText(28, c.column, text, c.activeColour)) << c.soldier << " " << c.fuel;
-    drawPanel(game, game.other(c.soldier));
+    drawPanel(game, SoldierNumber(c.soldier).other());
     EXPECT_TRUE(showsText(28, c.column, text, 8)) << c.soldier << " " << c.fuel;
   }
 }
 
 TEST_F(PanelTest, AngleValueIsRedWhileTheNosePointsDown) {
   struct Case {
-    float soldier, angle;
+    int soldier;
+    float angle;
     int column, colour;
     const char* shown;
   };
@@ -37,14 +39,15 @@ TEST_F(PanelTest, AngleValueIsRedWhileTheNosePointsDown) {
     game.jet(c.soldier).angle = c.angle;
     drawSoldierPanel(game, c.soldier);
     EXPECT_TRUE(showsText(26, c.column, c.shown, c.colour)) << c.soldier << " " << c.angle;
-    drawPanel(game, game.other(c.soldier));
+    drawPanel(game, SoldierNumber(c.soldier).other());
     EXPECT_TRUE(showsText(26, c.column, c.shown, 8)) << c.soldier << " " << c.angle;
   }
 }
 
 TEST_F(PanelTest, RankSquaresCountTheRankAndATwelfthStandsRightOfTheRow) {
   struct Case {
-    float soldier, rank;
+    int soldier;
+    float rank;
     int firstX, colour;
   };
   for (const Case c : {Case{1, 3, 19, 3}, Case{2, 12, 330, 9}, Case{1, 12, 19, 3}}) {
@@ -85,28 +88,31 @@ TEST_F(PanelTest, OnlyTheActiveHalfHasAGunSightAndTheStartTime) {
 
 TEST_F(PanelTest, AHelicopterIconWarnsOfADueAttack) {
   struct Case {
-    float soldier, mode;
+    int soldier;
+    HelicopterMode mode;
     int rotorX, colour;
   };
   // A pixel of the rotor blade, clear of the gun sight.
   for (const Case c :
-       {Case{1, 1, 165, 3}, Case{1, 2, 165, 4}, Case{2, 1, 465, 9}, Case{2, 2, 465, 4}}) {
+       {Case{1, HelicopterMode::Steady, 165, 3}, Case{1, HelicopterMode::Jerky, 165, 4},
+        Case{2, HelicopterMode::Steady, 465, 9}, Case{2, HelicopterMode::Jerky, 465, 4}}) {
     screen().clearScreen();
-    const int i = c.soldier == 2 ? 1 : 0;
-    game.battle.heliPhase[i] = 2;
+    const std::size_t i = SoldierNumber(c.soldier).index();
+    game.battle.heliPhase[i] = HelicopterPhase::ReadDie;
     game.battle.heliRoll[i] = 1;
     game.battle.heliMode[i] = c.mode;
-    drawPanel(game, game.other(c.soldier));  // not for the inactive half
+    drawPanel(game, SoldierNumber(c.soldier).other());  // not for the inactive half
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), 0) << c.soldier;
     drawPanel(game, c.soldier);
-    EXPECT_EQ(screen().pixelAt(c.rotorX, 414), c.colour) << c.soldier << " mode " << c.mode;
+    EXPECT_EQ(screen().pixelAt(c.rotorX, 414), c.colour)
+        << c.soldier << " mode " << static_cast<int>(c.mode);
     // Not due: rolled something else, or the roll not yet thrown this round.
     screen().clearScreen();
     game.battle.heliRoll[i] = 2;
     drawPanel(game, c.soldier);
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), 0) << c.soldier;
     game.battle.heliRoll[i] = 1;
-    game.battle.heliPhase[i] = 1;
+    game.battle.heliPhase[i] = HelicopterPhase::ThrowDie;
     drawPanel(game, c.soldier);
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), 0) << c.soldier;
   }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "combat_fixture.h"
+#include "game/flow.h"
 #include "platform/codepage.h"
+#include "state/ranks.h"
 
 namespace zeva::testing {
 namespace {
@@ -69,7 +71,8 @@ TEST_F(PromotionTest, AFirstShotHitGivesTwoRanksAndAShield) {
 
 TEST_F(PromotionTest, ALaterShotGivesOneRankAndNothingElse) {
   struct Case {
-    float soldier, column;
+    int soldier;
+    float column;
     const char* text;
     float colour;
   };

@@ -11,7 +11,7 @@ namespace {
 
 class ReportTest : public CombatTest {
  protected:
-  void setSoldier(float number, float rank, float totalShots) {
+  void setSoldier(int number, float rank, float totalShots) {
     game.soldier(number).rank = rank;
     game.soldier(number).rankLabel = rank > 10 ? "[11] MARECHAL DO AR " : "[2] CABO ";
     game.soldier(number).totalShots = totalShots;

@@ -69,7 +69,7 @@ TEST_F(ShotTest, CloudsSurviveTheTrailAndOtherColoursTurnToSky) {
 
 TEST_F(ShotTest, SceneryStopsTheShotWithACraterAndPassesTheTurn) {
   struct Case {
-    float soldier;
+    int soldier;
     float blockX1, blockX2;
     int centreX;  // one pixel short of the struck one
   };
@@ -80,7 +80,7 @@ TEST_F(ShotTest, SceneryStopsTheShotWithACraterAndPassesTheTurn) {
     game.battle.craterRadius = 5;
     fillBox(c.blockX1, 190, c.blockX2, 210, 7);
     EXPECT_EQ(fireShot(game, c.soldier), Flow::StartTurn);
-    EXPECT_EQ(game.battle.turn, game.other(c.soldier));
+    EXPECT_EQ(game.battle.turn, SoldierNumber(c.soldier).other());
     // The red rings of radius 5 around the crater's centre.
     EXPECT_EQ(screen().pixelAt(c.centreX - 5, 200), 4) << c.soldier;
     EXPECT_EQ(screen().pixelAt(c.centreX + 5, 200), 4) << c.soldier;
@@ -215,7 +215,8 @@ std::pair<int, int> redExtent(const Screen& screen) {
 
 TEST_F(ShotTest, ACraterAfterTheBounceSitsShortOfTheStruckPixel) {
   struct Case {
-    float soldier, jetX, angle;
+    int soldier;
+    float jetX, angle;
     float wallX1, wallX2;
     int centreX;  // the struck pixel is at x 300
   };
@@ -257,7 +258,8 @@ TEST_F(ShotTest, AStepPastTheBandStillMeetsWhatLiesThere) {
 
 TEST_F(ShotTest, TheExplosionSitsOnTheTestedPixelThenThreeShortOfItAfterTheBounce) {
   struct Case {
-    float soldier, y, angle, target;
+    int soldier;
+    float y, angle, target;
     int centreX;  // the target line stands at x 320
   };
   // Level shots meet the line in the first segment, the steep ones after the bounce;
@@ -268,9 +270,9 @@ TEST_F(ShotTest, TheExplosionSitsOnTheTestedPixelThenThreeShortOfItAfterTheBounc
     screen().clearScreen();
     resetSortie(game);
     game.battle.turn = c.soldier;
-    Jet& enemy = game.jet(game.other(c.soldier));
+    Jet& enemy = game.jet(SoldierNumber(c.soldier).other());
     enemy.y = 340;  // falls far from the explosion
-    drawJet(game, game.other(c.soldier));
+    drawJet(game, SoldierNumber(c.soldier).other());
     game.jet(c.soldier).y = c.y;
     game.jet(c.soldier).angle = c.angle;
     drawJet(game, c.soldier);

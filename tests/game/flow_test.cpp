@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <set>
 
-#include "game/state_json.h"
+#include "state/state_json.h"
 #include "tests/game/game_run.h"
 
 namespace zeva::testing {
@@ -69,7 +69,7 @@ TEST(TopLine, BlueBarWithGreyTextAndUnderline) {
 
 struct SightCase {
   std::string script;
-  float turn;
+  int turn;
   int centreX;  // of the box of the soldier not in turn
 };
 
@@ -120,15 +120,16 @@ TEST(StartTurn, ARollOfOneReplacesTheSoldiersNextTurnByHisHelicopter) {
   GameRun thrown(kRegister, rollsOne);
   EXPECT_TRUE(thrown.run());
   ASSERT_EQ(thrown.game.battle.heliRoll[0], 1);
-  EXPECT_EQ(thrown.game.battle.heliPhase[0], 2);
+  EXPECT_EQ(thrown.game.battle.heliPhase[0], HelicopterPhase::ReadDie);
   EXPECT_EQ(thrown.game.flow, Flow::KeyLoop);  // the throw itself leaves the turn alone
 
   GameRun attack(bothMiss, rollsOne);
   EXPECT_TRUE(attack.run());
   EXPECT_EQ(attack.game.flow, Flow::HelicopterAttack);
   EXPECT_EQ(attack.game.battle.turn, 1);
-  EXPECT_EQ(attack.game.battle.heliPhase[0], 1);
-  EXPECT_EQ(attack.game.battle.heliPhase[1], 2);  // soldier 2's roll still waits
+  EXPECT_EQ(attack.game.battle.heliPhase[0], HelicopterPhase::ThrowDie);
+  EXPECT_EQ(attack.game.battle.heliPhase[1],
+            HelicopterPhase::ReadDie);  // soldier 2's roll still waits
   EXPECT_NE(gameStateJson(attack.game).find("\"flow\":\"helicopterAttack\""), std::string::npos);
 
   GameRun noAttack(bothMiss, 12 * 3600);  // the throws are a 3 at noon
@@ -136,7 +137,7 @@ TEST(StartTurn, ARollOfOneReplacesTheSoldiersNextTurnByHisHelicopter) {
   ASSERT_EQ(noAttack.game.battle.heliRoll[0], 3);
   EXPECT_EQ(noAttack.game.flow, Flow::KeyLoop);
   EXPECT_EQ(noAttack.game.battle.turn, 1);
-  EXPECT_EQ(noAttack.game.battle.heliPhase[0], 1);
+  EXPECT_EQ(noAttack.game.battle.heliPhase[0], HelicopterPhase::ThrowDie);
 }
 
 // The flight runs on by itself: its key polls are no waits, so the next script line
@@ -313,7 +314,7 @@ TEST(RestartDialog, YesStartsANewBattleFromTheTitle) {
     EXPECT_EQ(soldier.sortieShots, 0);
     EXPECT_EQ(soldier.lastShotAngle, 0);
   }
-  EXPECT_EQ(game.battle.heliPhase[1], 1);
+  EXPECT_EQ(game.battle.heliPhase[1], HelicopterPhase::ThrowDie);
   EXPECT_EQ(game.battle.heliRoll[1], 0);
   EXPECT_EQ(game.battle.startTime, "12:00:02");
   EXPECT_EQ(game.battle.soundFactor, 0);

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "game/flow.h"
-#include "game/state.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "platform/machine.h"
+#include "state/game.h"
 
 namespace zeva::testing {
 

@@ -6,78 +6,10 @@
 
 #include "platform/image_block.h"
 #include "platform/machine.h"
+#include "state/records.h"
+#include "state/soldier_number.h"
 
 namespace zeva {
-
-// Everything here is a single-precision real, counters included. Soldier and jet
-// numbers are 1 and 2 in the rules; arrays are indexed by number - 1.
-
-struct Soldier {
-  std::string name;  // code page 437, at most 10 characters
-  float lastShotAngle = 0;
-  float sortieShots = 0;
-  float totalShots = 0;
-  float firstShotHits = 0;
-  float rank = 1;
-  std::string rankLabel;  // code page 437
-  float shields = 3;
-};
-
-struct PointF {
-  float x = 0;
-  float y = 0;
-};
-
-struct Jet {
-  float x = 0;
-  float y = 0;
-  float angle = 0;
-  float colour = 0;
-  float fuel = 0;
-  std::array<PointF, 6> outline{};  // P1..P6 of the last drawing
-};
-
-struct BattleState {
-  float turn = 1;
-  std::array<float, 2> heliPhase{1, 1};
-  std::array<float, 2> heliRoll{0, 0};
-  std::array<float, 2> heliMode{1, 1};
-  float heliDieFaces = 5;
-  float sceneNumber = 0;
-  float floorY = 330;
-  float craterRadius = 5;
-  float jetSize = 12;
-  float fuelScale = 0.34f;
-  float skyColour = 0;
-  float soundFactor = 1;
-  std::string startTime;  // "hh:mm:ss"
-  ImageBlock barImage;
-};
-
-enum class ShotSegment { First, Second };
-
-struct Shot {
-  float shooter = 1;
-  float x0 = 0;
-  float y0 = 0;
-  float theta = 0;
-  float t = 0;
-  float y = 0;
-  ShotSegment segment = ShotSegment::First;
-  float bounceT = 0;
-  float bounceY = 0;
-  float bounceDir = 1;
-  float bounceOffset = 41;
-  float trailColour = 0;  // kept from shot to shot
-};
-
-struct Helicopter {
-  float x = 0;
-  float y = 0;
-  float colour = 0;
-  float released = 0;
-  float blastSize = 5;
-};
 
 // The flow points and waits of the game. Each step function does its work and
 // returns the next one; runGame loops over them, so no call depth builds up.
@@ -121,9 +53,10 @@ struct Game {
   // Set by --scene: every sortie is fought over this scene (the draw still happens).
   std::optional<int> forcedScene;
 
-  Soldier& soldier(float number) { return soldiers[number == 2 ? 1 : 0]; }
-  Jet& jet(float number) { return jets[number == 2 ? 1 : 0]; }
-  float other(float number) const { return number == 2 ? 1 : 2; }
+  Soldier& soldier(SoldierNumber number) { return soldiers[number.index()]; }
+  const Soldier& soldier(SoldierNumber number) const { return soldiers[number.index()]; }
+  Jet& jet(SoldierNumber number) { return jets[number.index()]; }
+  const Jet& jet(SoldierNumber number) const { return jets[number.index()]; }
 
   // Platform shortcuts used everywhere.
   std::string readKey() { return machine.keyboard.readKey(); }

@@ -1,8 +1,9 @@
-#include "game/state.h"
+#include "state/game.h"
 
 #include <cmath>
 
-#include "combat/promotion.h"
+#include "state/colour_roles.h"
+#include "state/ranks.h"
 
 namespace zeva {
 
@@ -11,9 +12,9 @@ namespace {
 constexpr std::size_t kNameLength = 10;
 
 struct JetStart {
-  float x, angle, colour;
+  float x, angle;
 };
-constexpr JetStart kJetStart[2] = {{50, 0, 3}, {580, 180, 9}};
+constexpr JetStart kJetStart[2] = {{50, 0}, {580, 180}};
 constexpr float kFullTank = 150;
 
 }  // namespace
@@ -57,19 +58,19 @@ void resetBattle(Game& game, const std::string& name1, const std::string& name2)
     game.soldiers[i] = fresh;
   }
   BattleState& battle = game.battle;
-  battle.turn = 1;
-  battle.heliPhase = {1, 1};
+  battle.turn = kSoldier1;
+  battle.heliPhase = {HelicopterPhase::ThrowDie, HelicopterPhase::ThrowDie};
   battle.heliRoll = {0, 0};
-  battle.skyColour = 0;
+  battle.skyColour = role::kSky;
   battle.startTime = game.machine.clock.timeOfDay();
 }
 
 void resetSortie(Game& game) {
-  for (int i = 0; i < 2; ++i) {
-    Jet& jet = game.jets[i];
-    jet.x = kJetStart[i].x;
-    jet.angle = kJetStart[i].angle;
-    jet.colour = kJetStart[i].colour;
+  for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+    Jet& jet = game.jet(soldier);
+    jet.x = kJetStart[soldier.index()].x;
+    jet.angle = kJetStart[soldier.index()].angle;
+    jet.colour = role::jetColourOf(soldier);
     jet.fuel = kFullTank;
   }
   game.battle.fuelScale = 51.0f / 150.0f;
@@ -77,7 +78,7 @@ void resetSortie(Game& game) {
   game.battle.jetSize = std::floor(game.randomUnit() * 8 + 12);
 }
 
-void passTurn(Game& game) { game.battle.turn = game.battle.turn == 1 ? 2 : 1; }
+void passTurn(Game& game) { game.battle.turn = game.battle.turn.other(); }
 
 void clearSortieShots(Game& game) {
   for (Soldier& soldier : game.soldiers) soldier.sortieShots = 0;

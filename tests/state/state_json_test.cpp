@@ -1,4 +1,4 @@
-#include "game/state_json.h"
+#include "state/state_json.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ TEST_F(StateJson, WritesEveryFieldInAFixedForm) {
   game.battle.fuelScale = 51.0f / 150.0f;
   game.battle.soundFactor = 0;
   game.battle.startTime = "12:00:00";
-  game.battle.heliPhase = {2, 1};
+  game.battle.heliPhase = {HelicopterPhase::ReadDie, HelicopterPhase::ThrowDie};
   game.battle.heliRoll = {1, 0};
-  game.battle.heliMode = {2, 1};
+  game.battle.heliMode = {HelicopterMode::Jerky, HelicopterMode::Steady};
 
   EXPECT_EQ(gameStateJson(game),
             "{\"flow\":\"keyLoop\",\"soldiers\":["

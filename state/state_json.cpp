@@ -1,4 +1,4 @@
-#include "game/state_json.h"
+#include "state/state_json.h"
 
 #include <cmath>
 #include <cstdio>
@@ -53,10 +53,11 @@ class JsonWriter {
     writeString(utf8);
   }
 
-  template <std::size_t N>
-  void numbers(const std::array<float, N>& values) {
+  // Named values (helicopter phases and modes) are written as the numbers they stand for.
+  template <typename T, std::size_t N>
+  void numbers(const std::array<T, N>& values) {
     beginArray();
-    for (float value : values) number(value);
+    for (const T value : values) number(static_cast<float>(value));
     endArray();
   }
 
@@ -128,7 +129,7 @@ void writeJet(JsonWriter& json, const Jet& jet) {
 
 void writeBattle(JsonWriter& json, const BattleState& battle) {
   json.beginObject();
-  json.numberFields({{"turn", battle.turn},
+  json.numberFields({{"turn", battle.turn.number()},
                      {"sceneNumber", battle.sceneNumber},
                      {"floorY", battle.floorY},
                      {"craterRadius", battle.craterRadius},
