@@ -72,10 +72,10 @@ Meets testPixel(Game& game, float x, float y) {
   Shot& shot = game.shot;
   const int c = game.screen.pixelAt(x, y);
   const int enemy = role::jetColourOf(shot.shooter.other());
-  if (c == role::kCloud) {
-    shot.trailColour = role::kCloud;
-  } else if (c == role::kFrame) {
-    shot.trailColour = role::kFrame;
+  if (c == role::kWhiteCloud) {
+    shot.trailColour = role::kWhiteCloud;
+  } else if (c == role::kDarkCloud) {
+    shot.trailColour = role::kDarkCloud;
   } else if (c == enemy) {
     return Meets::Enemy;
   } else if (role::isSolidScenery(c)) {
@@ -102,8 +102,8 @@ bool wipeSegment(Game& game, ShotSegment segment) {
     const float x = markX(segment, p);
     shot.trailColour = game.battle.skyColour;
     const int c = game.screen.pixelAt(x, p.y);
-    if (c == role::kCloud) shot.trailColour = role::kCloud;
-    if (c == role::kFrame) shot.trailColour = role::kFrame;
+    if (c == role::kWhiteCloud) shot.trailColour = role::kWhiteCloud;
+    if (c == role::kDarkCloud) shot.trailColour = role::kDarkCloud;
     if (leavesField(shot, segment, p)) return true;
     game.screen.plot(x, p.y, shot.trailColour);
   }

@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -8,22 +9,33 @@ namespace zeva {
 
 namespace {
 
-constexpr std::array<float, 6> kRidgeColours = {5, 6, 7, 11, 13, 14};
+constexpr std::array<float, 6> kRidgeColours = {colour::kMagenta,      colour::kBrown,
+                                                colour::kLightGrey,    colour::kLightCyan,
+                                                colour::kLightMagenta, colour::kYellow};
 constexpr float kRidgeStrandGap = 5;
 
-constexpr float kNightDisc = 8;
-constexpr float kSun = 14;
-constexpr float kSandYellow = 14;
-constexpr float kSandBrown = 6;
-constexpr float kShade = 0;
-constexpr float kFrameColour = 8;
+constexpr float kStarDust = colour::kDarkGrey;
+constexpr float kNightDisc = colour::kDarkGrey;
+constexpr float kSun = colour::kYellow;
+constexpr float kSandYellow = colour::kYellow;
+constexpr float kSandBrown = colour::kBrown;
+constexpr float kShade = colour::kBlack;
+constexpr float kMargin = colour::kBlack;
+constexpr float kFrameColour = colour::kDarkGrey;
 
 struct StripeColours {
   float oddRows, evenRows;
 };
-constexpr std::array<StripeColours, 4> kPyramidStripes = {{{5, 6}, {8, 7}, {11, 11}, {4, 13}}};
+constexpr std::array<StripeColours, 4> kPyramidStripes = {{
+    {colour::kMagenta, colour::kBrown},
+    {colour::kDarkGrey, colour::kLightGrey},
+    {colour::kLightCyan, colour::kLightCyan},
+    {colour::kRed, colour::kLightMagenta},
+}};
 
-constexpr std::array<float, 4> kTowerColours = {5, 6, 7, 11};
+constexpr std::array<float, 4> kTowerColours = {colour::kMagenta, colour::kBrown,
+                                                colour::kLightGrey, colour::kLightCyan};
+constexpr float kTowerGroundGap = colour::kBlack;
 constexpr int kTowerCount = 16;
 constexpr float kTowerBase = 300;
 
@@ -42,7 +54,7 @@ SceneLayout drawCliffs(Machine& machine, const SceneRecord& record) {
   machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawSparkles(machine, 10);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
 
   const float colour = pickColour(machine, kRidgeColours);
   float h = std::floor(R() * 200) + 100;
@@ -81,7 +93,7 @@ SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
   const bool night = randomWhole(machine, 2, 1) == 1;
   if (night) {
     drawSparkles(machine, 15);
-    drawStarDust(machine, 8);
+    drawStarDust(machine, kStarDust);
   }
   const float discColour = night ? kNightDisc : kSun;
   drawStartHeights(machine, record, layout);
@@ -123,8 +135,8 @@ SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
   }
 
   // The widest rows and the rays spill past the frame: wipe the margins, redraw it.
-  screen.drawLine(0, 21, 7, 360, 0, LineKind::FilledBox);
-  screen.drawLine(633, 21, 640, 360, 0, LineKind::FilledBox);
+  screen.drawLine(0, 21, 7, 360, kMargin, LineKind::FilledBox);
+  screen.drawLine(633, 21, 640, 360, kMargin, LineKind::FilledBox);
   screen.drawLine(8, 19, 632, 359, kFrameColour, LineKind::Box);
   screen.drawLine(9, 20, 631, 358, kFrameColour, LineKind::Box);
 
@@ -158,7 +170,7 @@ SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   const float towerColour = pickColour(machine, kTowerColours);
   const float detailColour = pickColour(machine, kTowerColours);
   drawSparkles(machine, 12);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
 
   float x = 150;
@@ -172,7 +184,7 @@ SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   for (float y = kTowerBase; y <= 357; ++y) {
     for (float gx = 10; gx <= 630; ++gx) {
       const float k = randomWhole(machine, 2, 1);
-      screen.plot(gx, y, k == 1 ? 0 : detailColour);
+      screen.plot(gx, y, k == 1 ? kTowerGroundGap : detailColour);
     }
   }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -9,10 +10,13 @@ namespace zeva {
 
 namespace {
 
-constexpr float kTowerGrey = 7;
-constexpr float kGroundGrey = 7;
-constexpr float kBrown = 6;
-constexpr float kRim = 8;
+constexpr float kTowerGrey = colour::kLightGrey;
+constexpr float kGroundGrey = colour::kLightGrey;
+constexpr float kBrown = colour::kBrown;
+constexpr float kRim = colour::kDarkGrey;
+// Paris has blue star dust; the volcano the usual dark grey.
+constexpr float kParisStarDust = colour::kBlue;
+constexpr float kStarDust = colour::kDarkGrey;
 constexpr float kEiffelFeetRow = 360;
 
 // Each string continues where the one before left the pen, angle and colour included.
@@ -51,7 +55,7 @@ SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record) {
   machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawSparkles(machine, 15);
-  drawStarDust(machine, 1);
+  drawStarDust(machine, kParisStarDust);
 
   const float offset = randomWhole(machine, 100, 1);
   const float side = randomWhole(machine, 2, 1);
@@ -85,7 +89,7 @@ SceneLayout drawVolcanoScene(Machine& machine, const SceneRecord& record) {
   SceneLayout layout;
   machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 15);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
 
   const float vy = randomWhole(machine, 50, 65);
   const float offset = randomWhole(machine, 100, 1);

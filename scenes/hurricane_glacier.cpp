@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -9,7 +10,10 @@ namespace zeva {
 
 namespace {
 
-constexpr float kShading = 8;
+constexpr float kShading = colour::kDarkGrey;
+// The storm's star dust is white, so a shot passes it hidden.
+constexpr float kStormStarDust = colour::kWhite;
+constexpr float kFunnelColours[2] = {colour::kMagenta, colour::kBrown};
 constexpr float kFunnelTop = 65;
 constexpr float kFunnelDepth = 115;
 
@@ -27,13 +31,13 @@ SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   SceneLayout layout;
   machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 15);
-  drawStarDust(machine, 15);
+  drawStarDust(machine, kStormStarDust);
 
   const float offset = randomWhole(machine, 100, 1);
   const float top = randomWhole(machine, 30, 65);
   const float side = randomWhole(machine, 2, 1);
   const float fx = side == 1 ? 310 + offset : 310 - offset;
-  const float funnelColour = side == 1 ? 5 : 6;
+  const float funnelColour = kFunnelColours[side == 1 ? 0 : 1];
   drawStartHeights(machine, record, layout, top);
 
   // Shrinking arcs of random extent, each sinking a little further, twist into a funnel.

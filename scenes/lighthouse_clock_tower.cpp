@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -8,12 +9,14 @@ namespace zeva {
 
 namespace {
 
-constexpr float kSea = 1;
-constexpr float kBrown = 6;
-constexpr float kGrey = 7;
-constexpr float kLight = 11;
-constexpr float kEdge = 0;
-constexpr float kDarkGrey = 8;
+constexpr float kSea = colour::kBlue;
+constexpr float kBrown = colour::kBrown;
+constexpr float kLightGrey = colour::kLightGrey;
+constexpr float kLight = colour::kLightCyan;
+constexpr float kEdge = colour::kBlack;
+constexpr float kDarkGrey = colour::kDarkGrey;
+constexpr float kStarDust = colour::kDarkGrey;
+constexpr float kIslandColours[2] = {colour::kLightGrey, colour::kYellow};
 
 constexpr std::string_view kGroundStoreySides =
     "c6 h20 u60 f20 bl5 p6,6 br5 c0 d60 br80 c6 e20 u60 g20 br5 p6,6 bl5 c0 d60";
@@ -68,12 +71,12 @@ void drawLighthouse(Screen& screen, float lx, float gy) {
   screen.drawLine(lx + 71, gy - 211, lx + 71, gy - 232, kEdge);
 
   screen.drawLine(lx + 25, gy - 233, lx + 55, gy - 243, kBrown, LineKind::FilledBox);
-  screen.drawLine(lx + 32, gy - 244, lx + 48, gy - 270, kGrey, LineKind::FilledBox);
+  screen.drawLine(lx + 32, gy - 244, lx + 48, gy - 270, kLightGrey, LineKind::FilledBox);
   screen.drawLine(lx + 35, gy - 250, lx + 45, gy - 268, kLight, LineKind::FilledBox);
   placePen(screen, lx + 37, gy - 250);
   screen.drawCommands(kLanternBars);
-  screen.drawCircle(lx + 40, gy - 270, 8, kGrey, 0.0f, 3.2f);
-  screen.floodFill(lx + 40, gy - 272, kGrey, kGrey);
+  screen.drawCircle(lx + 40, gy - 270, 8, kLightGrey, 0.0f, 3.2f);
+  screen.floodFill(lx + 40, gy - 272, kLightGrey, kLightGrey);
 
   placePen(screen, lx, gy - 100, kEdge);
   screen.drawCommands(kStoreyFaces);
@@ -96,7 +99,7 @@ SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
   SceneLayout layout;
   machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 20);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
 
   const float gy = randomWhole(machine, 45, 290);
@@ -105,7 +108,7 @@ SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
   const float lx = side == 1 ? 290 + offset : 290 - offset;
 
   screen.drawLine(10, gy - 20, 630, 357, kSea, LineKind::FilledBox);
-  const float islandColour = randomWhole(machine, 2, 1) == 1 ? 7 : 14;
+  const float islandColour = kIslandColours[randomWhole(machine, 2, 1) == 1 ? 0 : 1];
   drawIsland(screen, lx, gy, islandColour);
   drawMoon(screen, lx - 80, gy - 220);
   drawLighthouse(screen, lx, gy);
@@ -137,20 +140,20 @@ void drawClockTower(Screen& screen, float tx, std::string_view timeOfDay) {
   screen.drawLine(tx - 10, 360, tx + 50, 260, kBrown, LineKind::FilledBox);
   screen.drawLine(tx - 20, 258, tx + 60, 188, kBrown, LineKind::Box);
   screen.drawLine(tx - 15, 253, tx + 55, 193, kBrown, LineKind::Box);
-  screen.drawLine(tx - 10, 186, tx + 50, 166, kGrey, LineKind::FilledBox);
+  screen.drawLine(tx - 10, 186, tx + 50, 166, kLightGrey, LineKind::FilledBox);
 
   placePen(screen, tx - 15, 164);
   screen.drawCommands(kClockTowerRoof);
   screen.floodFill(tx, 160, kBrown, kBrown);
-  screen.drawLine(tx + 5, 142, tx + 35, 110, kGrey, LineKind::FilledBox);
+  screen.drawLine(tx + 5, 142, tx + 35, 110, kLightGrey, LineKind::FilledBox);
   placePen(screen, tx + 35, 108);
   screen.drawCommands(kClockTowerSpire);
   screen.floodFill(tx + 20, 105, kBrown, kBrown);
 
   const float cx = tx + 20;
   const float cy = 223;
-  screen.drawCircle(cx, cy, 27, kGrey);
-  screen.floodFill(cx, cy, kGrey, kGrey);
+  screen.drawCircle(cx, cy, 27, kLightGrey);
+  screen.floodFill(cx, cy, kLightGrey, kLightGrey);
   screen.drawCircle(cx, cy, 27, kBrown);
   screen.drawCircle(cx, cy, 18, kBrown);
   screen.drawCircle(cx, cy, 2, kDarkGrey);
@@ -178,7 +181,7 @@ SceneLayout drawClockTowerScene(Machine& machine, const SceneRecord& record) {
   SceneLayout layout;
   machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 20);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
 
   // The moon's place is reckoned from a first guess at the tower's place.
