@@ -166,8 +166,7 @@ Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
     game.tone(50, 0.06f * sound);
     game.tone(40, 0.06f * sound);
   }
-  while (!game.readKey().empty()) {
-  }
+  game.discardKeys();
 
   const ImageBlock& image = game.helicopterImages[index];
   const auto stillToPlace = [&] {

@@ -239,6 +239,13 @@ void drawFuelGauge(Game& game, SoldierNumber soldierNumber) {
   drawBox(game.screen, at.halfTankMark, kGrey, LineKind::Line);
 }
 
+void showBarMessage(Game& game, float colour, float column, const std::string& text) {
+  game.screen.drawLine(14, 351, 626, 368, colour, LineKind::FilledBox);
+  game.screen.setColor(colour);
+  game.screen.locate(23, column);
+  game.screen.printText(text, true);
+}
+
 void drawTopLine(Game& game) {
   Screen& screen = game.screen;
   screen.drawLine(0, 0, 640, 17, colour::kBlack, LineKind::FilledBox);

@@ -227,8 +227,7 @@ Flow flyFirstSegment(Game& game) {
 }  // namespace
 
 Flow fireShot(Game& game, SoldierNumber soldierNumber) {
-  while (keys::lastChar(game.readKey()) == keys::kEnter) {
-  }
+  game.discardKeys(keys::kEnter);
   Soldier& soldier = game.soldier(soldierNumber);
   soldier.sortieShots += 1;
   soldier.totalShots += 1;

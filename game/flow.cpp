@@ -11,9 +11,9 @@
 #include "combat/shot.h"
 #include "game/key_reading.h"
 #include "game/menus.h"
-#include "game/title.h"
 #include "platform/palette.h"
 #include "scenes/scene.h"
+#include "state/ranks.h"
 
 namespace zeva {
 
@@ -53,12 +53,6 @@ void startProgram(Game& game) {
   game.battle.soundFactor = 1;
   game.battle.heliDieFaces = 5;
   game.flow = Flow::Title;
-}
-
-// A held Enter must not reach the new sortie; the first other key goes with them.
-void discardPendingEnters(Game& game) {
-  while (keys::lastChar(game.readKey()) == keys::kEnter) {
-  }
 }
 
 void drawBattlefield(Game& game) {
@@ -154,13 +148,13 @@ Flow runFlowPoint(Game& game) {
     case Flow::KeyLoop:
       return keyLoop(game);
     case Flow::HelicopterAttack:
-      return helicopterAttack(game, game.battle.turn);
+      return helicopterAttack(game);
     case Flow::WaitNextSortie:
       return waitForNextSortie(game);
     case Flow::WaitBattleEnd:
       return waitAfterBattleEnd(game);
     case Flow::BattleReport:
-      return showBattleReport(game);
+      return battleReport(game);
     case Flow::EndMenu:
       return showEndMenu(game);
     case Flow::History:
@@ -174,7 +168,8 @@ Flow runFlowPoint(Game& game) {
 }
 
 Flow startSortie(Game& game) {
-  discardPendingEnters(game);
+  // A held Enter must not reach the new sortie.
+  game.discardKeys(keys::kEnter);
   resetSortie(game);
   drawTopLine(game);
   drawBattlefield(game);
@@ -247,9 +242,20 @@ std::optional<Flow> restartFlow(Game& game) {
   return std::nullopt;
 }
 
+Flow helicopterAttack(Game& game) { return helicopterAttack(game, game.battle.turn); }
+
 Flow waitForNextSortie(Game& game) { return waitUnderMessage(game, Flow::StartSortie); }
 
 Flow waitAfterBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
+
+Flow battleReport(Game& game) {
+  // A double promotion from 10 gives 12; the ladder, and the report, end at 11.
+  for (Soldier& soldier : game.soldiers) {
+    if (soldier.rank > kMarshalRank) soldier.rank = kMarshalRank;
+  }
+  showBattleReport(game);
+  return Flow::EndMenu;
+}
 
 Flow exitSequence(Game& game) {
   for (float i = 1; i <= kExitTones; ++i) game.tone(i * kExitToneStep, game.battle.soundFactor);

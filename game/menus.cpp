@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/flow.h"
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
 #include "platform/palette.h"

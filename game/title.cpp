@@ -1,8 +1,7 @@
-#include "game/title.h"
-
 #include <vector>
 
 #include "combat/jet.h"
+#include "game/flow.h"
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
 #include "platform/palette.h"

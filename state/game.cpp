@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/keyboard.h"
 #include "state/colour_roles.h"
 #include "state/ranks.h"
 
@@ -47,6 +48,14 @@ const char* flowName(Flow flow) {
       return "end";
   }
   return "unknown";
+}
+
+void Game::discardKeys(std::optional<char> key) {
+  for (;;) {
+    const std::string pending = readKey();
+    if (pending.empty()) return;
+    if (key && keys::lastChar(pending) != *key) return;
+  }
 }
 
 void resetBattle(Game& game, const std::string& name1, const std::string& name2) {
