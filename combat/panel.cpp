@@ -218,7 +218,7 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   const std::size_t index = soldierNumber.index();
   if (game.battle.heliPhase[index] == HelicopterPhase::ReadDie &&
       game.battle.heliRoll[index] == 1) {
-    drawHelicopter(game, soldierNumber, at.helicopterX, at.helicopterY,
+    drawHelicopter(screen, soldierNumber, at.helicopterX, at.helicopterY,
                    game.battle.heliMode[index] == HelicopterMode::Jerky ? kRed : at.colour);
   }
 

@@ -159,6 +159,7 @@ Flow outcome(Game& game, Meets meets, const StepPoint& p) {
     case Meets::Enemy: {
       explode(game, centre.x, centre.y, role::jetColourOf(shot.shooter.other()));
       crashJet(game, shot.shooter.other());
+      levelJetsAfterCrash(game);
       return awardHit(game);
     }
     case Meets::Paratrooper:

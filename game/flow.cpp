@@ -62,7 +62,8 @@ void drawBattlefield(Game& game) {
   screen.drawLine(9, 20, 631, 358, kDarkGrey, LineKind::Box);
 }
 
-void drawScenery(Game& game) {
+// The scene is drawn from a fresh seed; the jets, the floor and the crater follow it.
+void chooseScene(Game& game) {
   game.reseedFromClock();
   game.battle.sceneNumber = std::floor(game.randomUnit() * kSceneCount + 1);
   if (game.forcedScene) game.battle.sceneNumber = static_cast<float>(*game.forcedScene);
@@ -173,7 +174,7 @@ Flow startSortie(Game& game) {
   resetSortie(game);
   drawTopLine(game);
   drawBattlefield(game);
-  drawScenery(game);
+  chooseScene(game);
   drawJet(game, kSoldier1);
   drawJet(game, kSoldier2);
   drawPanel(game, kSoldier1);

@@ -57,6 +57,13 @@ const std::vector<PlacedText>& historyTexts() {
   return table;
 }
 
+void drawHistoryPage(Screen& screen) {
+  screen.clearScreen();
+  screen.drawLine(5, 10, 630, 327, kDarkGrey, LineKind::Box);
+  screen.drawLine(6, 11, 629, 326, kDarkGrey, LineKind::Box);
+  printPlacedTexts(screen, historyTexts());
+}
+
 RestartAnswer readRestartAnswer(Game& game) {
   for (;;) {
     switch (readKeyCharacter(game)) {
@@ -109,11 +116,7 @@ Flow showEndMenu(Game& game) {
 }
 
 Flow showHistory(Game& game) {
-  Screen& screen = game.screen;
-  screen.clearScreen();
-  screen.drawLine(5, 10, 630, 327, kDarkGrey, LineKind::Box);
-  screen.drawLine(6, 11, 629, 326, kDarkGrey, LineKind::Box);
-  printPlacedTexts(screen, historyTexts());
+  drawHistoryPage(game.screen);
   game.jet(kSoldier1).y = kJetRowUnderHistory;
   game.jet(kSoldier2).y = kJetRowUnderHistory;
   return Flow::EndMenu;

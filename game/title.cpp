@@ -62,26 +62,38 @@ const std::vector<PlacedText>& registrationTexts() {
   return table;
 }
 
-void drawJetPicture(Game& game, const JetPicture& picture) {
-  game.battle.jetSize = picture.jetSize;
-  Jet& jet = game.jet(picture.jetNumber);
+// The picture's jet; its tank is whatever the record holds.
+Jet placedJet(Jet jet, const JetPicture& picture) {
   jet.x = picture.x;
   jet.y = picture.y;
   jet.colour = picture.colour;
   jet.angle = picture.angle;
-  drawJet(game, picture.jetNumber);
+  jet.outline = jetOutline(jet, picture.jetSize);
+  return jet;
 }
 
-void drawTitle(Game& game) {
-  Screen& screen = game.screen;
+void drawJetPicture(Screen& screen, const JetPicture& picture) {
+  drawJetFigure(screen, placedJet(Jet{}, picture), picture.jetSize);
+}
+
+void drawTitle(Screen& screen) {
   screen.clearScreen();
-  drawJetPicture(game, kLargeJet);
+  drawJetPicture(screen, kLargeJet);
   printPlacedTexts(screen, gameNameTexts());
-  drawJetPicture(game, kInnerSilhouette);
+  drawJetPicture(screen, kInnerSilhouette);
   screen.drawLine(8, 19, 632, 362, colour::kDarkGrey, LineKind::Box);
   screen.drawLine(9, 20, 631, 361, colour::kDarkGrey, LineKind::Box);
-  for (const JetPicture& picture : kSoldierJets) drawJetPicture(game, picture);
+  for (const JetPicture& picture : kSoldierJets) drawJetPicture(screen, picture);
   printPlacedTexts(screen, keyListTexts());
+}
+
+// The soldiers' jets stay where the title shows them, at its size, until the sortie
+// places them.
+void placeTitleJets(Game& game) {
+  for (const JetPicture& picture : kSoldierJets) {
+    game.jet(picture.jetNumber) = placedJet(game.jet(picture.jetNumber), picture);
+    game.battle.jetSize = picture.jetSize;
+  }
 }
 
 // True for Enter, false for Esc; everything else is ignored.
@@ -102,7 +114,8 @@ std::string readName(Game& game, const NameField& field) {
 }  // namespace
 
 Flow showTitleScreen(Game& game) {
-  drawTitle(game);
+  drawTitle(game.screen);
+  placeTitleJets(game);
   if (!waitForEnterOrEscape(game)) return Flow::End;
 
   printPlacedTexts(game.screen, registrationTexts());

@@ -89,6 +89,13 @@ void resetSortie(Game& game) {
 
 void passTurn(Game& game) { game.battle.turn = game.battle.turn.other(); }
 
+void levelJetsAfterCrash(Game& game) {
+  for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+    game.jet(soldier).angle = kJetStart[soldier.index()].angle;
+  }
+  for (Soldier& soldier : game.soldiers) soldier.lastShotAngle = 0;
+}
+
 void clearSortieShots(Game& game) {
   for (Soldier& soldier : game.soldiers) soldier.sortieShots = 0;
 }

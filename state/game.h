@@ -74,5 +74,7 @@ void resetBattle(Game& game, const std::string& name1, const std::string& name2)
 void resetSortie(Game& game);
 void passTurn(Game& game);
 void clearSortieShots(Game& game);
+// After a crash both jets are level again, facing each other, and no shot angle shows.
+void levelJetsAfterCrash(Game& game);
 
 }  // namespace zeva
