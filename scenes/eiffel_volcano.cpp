@@ -52,7 +52,6 @@ void drawEiffelTower(Screen& screen, float ex) {
 SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawSparkles(machine, 15);
   drawStarDust(machine, kParisStarDust);
@@ -65,11 +64,7 @@ SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record) {
   const float my = randomWhole(machine, 45, 300);
   drawMoon(screen, ex - 80, my - 220);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
@@ -87,7 +82,6 @@ void drawVolcanoCone(Screen& screen, float vx, float vy) {
 SceneLayout drawVolcanoScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 15);
   drawStarDust(machine, kStarDust);
 
@@ -95,25 +89,17 @@ SceneLayout drawVolcanoScene(Machine& machine, const SceneRecord& record) {
   const float offset = randomWhole(machine, 100, 1);
   const float side = randomWhole(machine, 2, 1);
   const float vx = side == 1 ? 310 + offset : 310 - offset;
+  // Unlike the others, the floor follows the crater's height, so it is set first.
   setFloorAndCrater(record, layout, vy);
   drawStartHeights(machine, record, layout, vy);
 
-  for (float y = vy + 190; y <= 357; ++y) {
-    for (float x = 10; x <= 630; ++x) {
-      const float k = std::floor(machine.random.randomUnit() * 5);
-      if (k == 1) screen.plot(x, y, kGroundGrey);
-      if (k == 2) screen.plot(x, y, kBrown);
-    }
-  }
+  drawSpeckledGround(machine, vy + 190, kGroundGrey, kBrown);
   drawVolcanoCone(screen, vx, vy);
 
   const float my = randomWhole(machine, 45, 300);
   drawMoon(screen, vx - 90, my - 230);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
+  drawLabelAndSky(machine, record);
   return layout;
 }
 

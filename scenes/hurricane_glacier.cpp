@@ -29,7 +29,6 @@ SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   auto R = [&] { return machine.random.randomUnit(); };
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 15);
   drawStarDust(machine, kStormStarDust);
 
@@ -56,11 +55,7 @@ SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   const float my = randomWhole(machine, 45, 300);
   drawMoon(screen, fx - 80, my - 220);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
@@ -108,7 +103,6 @@ void drawGlacierRidge(Machine& machine) {
 SceneLayout drawGlacierScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawGlacierRidge(machine);
 
@@ -116,6 +110,7 @@ SceneLayout drawGlacierScene(Machine& machine, const SceneRecord& record) {
   const float mx = randomWhole(machine, 300, 200);
   drawMoon(screen, mx, my);
 
+  // Unlike the others, two flocks fly over the glacier, before the paratroopers.
   printSceneLabel(screen, record.label, record.labelColumn);
   drawClouds(machine);
   drawBirds(machine);

@@ -97,7 +97,6 @@ void drawLighthouse(Screen& screen, float lx, float gy) {
 SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 20);
   drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
@@ -113,11 +112,7 @@ SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
   drawMoon(screen, lx - 80, gy - 220);
   drawLighthouse(screen, lx, gy);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
@@ -179,7 +174,6 @@ void drawClockTower(Screen& screen, float tx, std::string_view timeOfDay) {
 SceneLayout drawClockTowerScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 20);
   drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
@@ -195,11 +189,7 @@ SceneLayout drawClockTowerScene(Machine& machine, const SceneRecord& record) {
   const float tx = randomWhole(machine, 240, 180);
   drawClockTower(screen, tx, machine.clock.timeOfDay());
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 

@@ -1,6 +1,7 @@
 #include "scenes/scenery.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "platform/codepage.h"
@@ -170,6 +171,16 @@ void drawMoon(Screen& screen, float mx, float my) {
   screen.drawCircle(mx, my, 20, kMoonYellow, 1.4f, 5.0f);
   screen.drawCircle(mx + 10, my - 1, 20, kMoonYellow, 1.9f, 4.5f);
   screen.floodFill(mx - 15, my, kMoonYellow, kMoonYellow);
+}
+
+void drawSpeckledGround(Machine& machine, float fromY, float a, float b) {
+  for (float y = fromY; y <= 357; ++y) {
+    for (float x = 10; x <= 630; ++x) {
+      const float k = std::floor(machine.random.randomUnit() * 5);
+      if (k == 1) machine.screen.plot(x, y, a);
+      if (k == 2) machine.screen.plot(x, y, b);
+    }
+  }
 }
 
 void printSceneLabel(Screen& screen, std::string_view text, float column) {
