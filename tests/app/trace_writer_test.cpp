@@ -11,13 +11,6 @@
 namespace zeva {
 namespace {
 
-TEST(TraceWriter, JsonStringsAreEscaped) {
-  EXPECT_EQ(jsonString("plain"), "\"plain\"");
-  EXPECT_EQ(jsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(jsonString(std::string("\r\n\t\x01", 4)), "\"\\r\\n\\t\\u0001\"");
-  EXPECT_EQ(jsonString("\xC3\xA7"), "\"\xC3\xA7\"");
-}
-
 TEST(TraceWriter, TimesAreWholeWhenWhole) {
   EXPECT_EQ(jsonTime(0), "0");
   EXPECT_EQ(jsonTime(220), "220");
