@@ -215,7 +215,7 @@ std::optional<Flow> endWithoutHit(Game& game, SoldierNumber soldierNumber) {
     restoreSky(game);
     // The lost bomb leaves a blue speck where it was last drawn.
     screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
-    screen.floodFill(heli.x + m * 19, heli.y + 16, 1, sky);
+    screen.floodFill(heli.x + m * 19, heli.y + 16, colour::kBlue, sky);
     return handOverTurn(game);
   }
   return std::nullopt;

@@ -81,8 +81,6 @@ constexpr PanelLayout kLayouts[2] = {
 };
 
 constexpr const char* kGreySquare = "c8 d3 r3 u3 l3 bf1 p8,8";
-constexpr float kGrey = colour::kDarkGrey;
-constexpr float kRed = colour::kRed;
 constexpr float kSightColour = colour::kLightGrey;
 constexpr float kRankSquares = 11;
 constexpr float kRankSquareY = 378;
@@ -120,7 +118,7 @@ void printCounts(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
   const Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
-  screen.setColor(kGrey);
+  screen.setColor(colour::kDarkGrey);
   screen.locate(26, at.textColumn);
   screen.printText("Angulo =", true);
   screen.locate(27, at.textColumn);
@@ -172,12 +170,12 @@ void drawInactiveHalf(Game& game, SoldierNumber soldierNumber) {
   drawGreySquares(screen, at);
   printNameLine(game, soldierNumber);
   printAngle(game, soldierNumber);
-  drawBox(screen, at.outerFrame, kGrey);
-  drawBox(screen, at.innerFrame, kGrey);
-  drawBox(screen, at.divider, kGrey);
+  drawBox(screen, at.outerFrame, colour::kDarkGrey);
+  drawBox(screen, at.innerFrame, colour::kDarkGrey);
+  drawBox(screen, at.divider, colour::kDarkGrey);
   // Only the level turns grey; the red above it stays.
-  drawFuelLevel(game, soldierNumber, kGrey);
-  drawBox(screen, at.halfTankMark, kGrey, LineKind::Line);
+  drawFuelLevel(game, soldierNumber, colour::kDarkGrey);
+  drawBox(screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
 }
 
 }  // namespace
@@ -193,14 +191,14 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   const Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
 
-  screen.setColor(kGrey);
+  screen.setColor(colour::kDarkGrey);
   screen.locate(1, 71);
   screen.printText(" ", false);
   screen.printText(game.battle.startTime, false);
   screen.printText(" ", true);
   printCounts(game, soldierNumber);
 
-  screen.setColor(jet.fuel < kLowFuel ? kRed : at.colour);
+  screen.setColor(jet.fuel < kLowFuel ? colour::kRed : at.colour);
   printLabelledNumber(screen, 28, at.countsColumn, "comb=", jet.fuel);
 
   screen.setColor(jet.colour);
@@ -208,7 +206,7 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   drawGreySquares(screen, at);
   for (float i = 1; i <= soldier.rank; i += 1) drawRankSquare(screen, at, i, at.rankSquare);
 
-  screen.setColor(nosePointsDown(jet, soldierNumber) ? kRed : jet.colour);
+  screen.setColor(nosePointsDown(jet, soldierNumber) ? colour::kRed : jet.colour);
   printAngle(game, soldierNumber);
 
   drawBox(screen, at.outerFrame, jet.colour);
@@ -219,7 +217,7 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   if (game.battle.heliPhase[index] == HelicopterPhase::ReadDie &&
       game.battle.heliRoll[index] == 1) {
     drawHelicopter(screen, soldierNumber, at.helicopterX, at.helicopterY,
-                   game.battle.heliMode[index] == HelicopterMode::Jerky ? kRed : at.colour);
+                   game.battle.heliMode[index] == HelicopterMode::Jerky ? colour::kRed : at.colour);
   }
 
   screen.drawCircle(at.sightX, at.sightY, 16, kSightColour);
@@ -233,10 +231,10 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
 
 void drawFuelGauge(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  drawBox(game.screen, at.gaugeFrame, kGrey);
-  drawBox(game.screen, at.gaugeInside, kRed, LineKind::FilledBox);
+  drawBox(game.screen, at.gaugeFrame, colour::kDarkGrey);
+  drawBox(game.screen, at.gaugeInside, colour::kRed, LineKind::FilledBox);
   drawFuelLevel(game, soldierNumber, at.colour);
-  drawBox(game.screen, at.halfTankMark, kGrey, LineKind::Line);
+  drawBox(game.screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
 }
 
 void showBarMessage(Game& game, float colour, float column, const std::string& text) {

@@ -19,8 +19,6 @@ namespace zeva {
 
 namespace {
 
-constexpr float kBlue = colour::kBlue, kLightGrey = colour::kLightGrey,
-                kDarkGrey = colour::kDarkGrey, kBlack = colour::kBlack;
 constexpr float kSceneCount = 9;
 constexpr float kExitTones = 10, kExitToneStep = 120;
 constexpr float kExitFlightSteps = 170;
@@ -46,7 +44,7 @@ constexpr FlightKey kFlightKeys[] = {
 void startProgram(Game& game) {
   Screen& screen = game.screen;
   screen.openScreen();
-  screen.drawLine(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom, kBlue,
+  screen.drawLine(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom, colour::kBlue,
                   LineKind::FilledBox);
   game.battle.barImage =
       screen.grabImage(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom);
@@ -57,9 +55,9 @@ void startProgram(Game& game) {
 
 void drawBattlefield(Game& game) {
   Screen& screen = game.screen;
-  screen.drawLine(0, 18, 640, 450, kBlack, LineKind::FilledBox);
-  screen.drawLine(8, 19, 632, 359, kDarkGrey, LineKind::Box);
-  screen.drawLine(9, 20, 631, 358, kDarkGrey, LineKind::Box);
+  screen.drawLine(0, 18, 640, 450, colour::kBlack, LineKind::FilledBox);
+  screen.drawLine(8, 19, 632, 359, colour::kDarkGrey, LineKind::Box);
+  screen.drawLine(9, 20, 631, 358, colour::kDarkGrey, LineKind::Box);
 }
 
 // The scene is drawn from a fresh seed; the jets, the floor and the crater follow it.
@@ -77,21 +75,23 @@ void chooseScene(Game& game) {
 
 void wipeTurnMarks(Game& game) {
   Screen& screen = game.screen;
-  screen.drawLine(0, 17, 640, 18, kBlack, LineKind::Box);
-  screen.drawLine(13, 350, 627, 369, kDarkGrey, LineKind::FilledBox);
-  screen.drawLine(13, 350, 627, 369, kDarkGrey, LineKind::Box);
+  screen.drawLine(0, 17, 640, 18, colour::kBlack, LineKind::Box);
+  screen.drawLine(13, 350, 627, 369, colour::kDarkGrey, LineKind::FilledBox);
+  screen.drawLine(13, 350, 627, 369, colour::kDarkGrey, LineKind::Box);
   for (const SightBox& box : kSightBoxes) {
-    screen.drawLine(box.left, box.top, box.right, box.bottom, kDarkGrey, LineKind::FilledBox);
+    screen.drawLine(box.left, box.top, box.right, box.bottom, colour::kDarkGrey,
+                    LineKind::FilledBox);
   }
 }
 
 void drawSight(Game& game, SoldierNumber soldierNumber) {
   Screen& screen = game.screen;
   const SightBox& box = kSightBoxes[soldierNumber.index()];
-  screen.drawLine(box.left, box.top, box.right, box.bottom, kDarkGrey, LineKind::FilledBox);
-  for (float radius : kSightRadii) screen.drawCircle(box.centreX, box.centreY, radius, kLightGrey);
-  screen.drawLine(box.centreX, box.top, box.centreX, box.bottom, kLightGrey);
-  screen.drawLine(box.left, box.centreY, box.right, box.centreY, kLightGrey);
+  screen.drawLine(box.left, box.top, box.right, box.bottom, colour::kDarkGrey, LineKind::FilledBox);
+  for (float radius : kSightRadii)
+    screen.drawCircle(box.centreX, box.centreY, radius, colour::kLightGrey);
+  screen.drawLine(box.centreX, box.top, box.centreX, box.bottom, colour::kLightGrey);
+  screen.drawLine(box.left, box.centreY, box.right, box.centreY, colour::kLightGrey);
 }
 
 // The die is thrown at one turn start of the soldier and read at the next; a roll of 1

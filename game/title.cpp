@@ -31,33 +31,33 @@ constexpr NameField kNameFields[2] = {{14, 29, role::kJetColours[0]},
 
 const std::vector<PlacedText>& gameNameTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
-      {7, 50, 14, "Z"},
-      {7, 54, 14, "E"},
-      {7, 58, 14, "V   A"},
+      {7, 50, colour::kYellow, "Z"},
+      {7, 54, colour::kYellow, "E"},
+      {7, 58, colour::kYellow, "V   A"},
   });
   return table;
 }
 
 const std::vector<PlacedText>& keyListTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
-      {3, 3, 6, "Use as teclas:"},
-      {4, 3, 7, "(← →) para ANGULO"},
-      {5, 3, 7, "(↓ ↑) para ALTITUDE"},
-      {6, 3, 7, "(< >) Move"},
-      {7, 3, 7, "(E)scudo"},
-      {8, 3, 7, "(R)ecomeçar"},
-      {9, 3, 7, "(ENTER)tiro"},
-      {10, 3, 7, "(ESC) sair"},
-      {14, 17, 3, "SOLDADO 1 : "},
-      {19, 17, 9, "SOLDADO 2 : "},
+      {3, 3, colour::kBrown, "Use as teclas:"},
+      {4, 3, colour::kLightGrey, "(← →) para ANGULO"},
+      {5, 3, colour::kLightGrey, "(↓ ↑) para ALTITUDE"},
+      {6, 3, colour::kLightGrey, "(< >) Move"},
+      {7, 3, colour::kLightGrey, "(E)scudo"},
+      {8, 3, colour::kLightGrey, "(R)ecomeçar"},
+      {9, 3, colour::kLightGrey, "(ENTER)tiro"},
+      {10, 3, colour::kLightGrey, "(ESC) sair"},
+      {14, 17, role::kJetColours[0], "SOLDADO 1 : "},
+      {19, 17, role::kJetColours[1], "SOLDADO 2 : "},
   });
   return table;
 }
 
 const std::vector<PlacedText>& registrationTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
-      {23, 17, 8, "Criado, desenhado e programado por um piloto de teclado"},
-      {24, 20, 8, "Dedicado a todos que já sonharam em pilotar um caça"},
+      {23, 17, colour::kDarkGrey, "Criado, desenhado e programado por um piloto de teclado"},
+      {24, 20, colour::kDarkGrey, "Dedicado a todos que já sonharam em pilotar um caça"},
   });
   return table;
 }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kTowerGrey = colour::kLightGrey;
 constexpr float kGroundGrey = colour::kLightGrey;
-constexpr float kBrown = colour::kBrown;
 constexpr float kRim = colour::kDarkGrey;
 // Paris has blue star dust; the volcano the usual dark grey.
 constexpr float kParisStarDust = colour::kBlue;
@@ -69,13 +68,13 @@ SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record) {
 }
 
 void drawVolcanoCone(Screen& screen, float vx, float vy) {
-  screen.drawCircle(vx, vy, 30, kBrown, {}, {}, 0.3f);
-  screen.drawCircle(vx, vy + 200, 150, kBrown, {}, {}, 0.3f);
-  screen.drawCircle(vx, vy + 200, 149, kBrown, {}, {}, 0.3f);
-  screen.floodFill(vx, vy + 170, kBrown, kBrown);
-  screen.drawLine(vx - 30, vy, vx - 147, vy + 190, kBrown);
-  screen.drawLine(vx + 30, vy, vx + 147, vy + 190, kBrown);
-  screen.floodFill(vx, vy + 100, kBrown, kBrown);
+  screen.drawCircle(vx, vy, 30, colour::kBrown, {}, {}, 0.3f);
+  screen.drawCircle(vx, vy + 200, 150, colour::kBrown, {}, {}, 0.3f);
+  screen.drawCircle(vx, vy + 200, 149, colour::kBrown, {}, {}, 0.3f);
+  screen.floodFill(vx, vy + 170, colour::kBrown, colour::kBrown);
+  screen.drawLine(vx - 30, vy, vx - 147, vy + 190, colour::kBrown);
+  screen.drawLine(vx + 30, vy, vx + 147, vy + 190, colour::kBrown);
+  screen.floodFill(vx, vy + 100, colour::kBrown, colour::kBrown);
   for (float i = 1; i <= 8; ++i) screen.drawCircle(vx, vy + i, 29 + i, kRim, {}, {}, 0.3f);
 }
 
@@ -93,7 +92,7 @@ SceneLayout drawVolcanoScene(Machine& machine, const SceneRecord& record) {
   setFloorAndCrater(record, layout, vy);
   drawStartHeights(machine, record, layout, vy);
 
-  drawSpeckledGround(machine, vy + 190, kGroundGrey, kBrown);
+  drawSpeckledGround(machine, vy + 190, kGroundGrey, colour::kBrown);
   drawVolcanoCone(screen, vx, vy);
 
   const float my = randomWhole(machine, 45, 300);
