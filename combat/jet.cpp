@@ -74,6 +74,10 @@ constexpr float kShieldColour = role::kShield;
 
 }  // namespace
 
+float angleFromHorizontal(const Jet& jet, SoldierNumber soldierNumber) {
+  return soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+}
+
 std::array<PointF, 6> jetOutline(const Jet& jet, float size) {
   std::array<PointF, 6> outline;
   for (int i = 0; i < 6; ++i) {

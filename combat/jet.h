@@ -14,6 +14,9 @@ std::array<PointF, 6> jetOutline(const Jet& jet, float size);
 // A jet as given, outside the records (the title's pictures).
 void drawJetFigure(Screen& screen, const Jet& jet, float size);
 
+// The jet's heading as its soldier reads it: degrees up or down from the horizontal.
+float angleFromHorizontal(const Jet& jet, SoldierNumber soldierNumber);
+
 // Jets are given by number, 1 or 2. drawJet keeps the outline it drew in the jet.
 void drawJet(Game& game, SoldierNumber jetNumber);
 void redrawJet(Game& game, SoldierNumber jetNumber);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat/helicopter.h"
+#include "combat/jet.h"
 #include "platform/codepage.h"
 #include "state/colour_roles.h"
 
@@ -98,11 +99,6 @@ void drawBox(Screen& screen, const Box& box, float colour, LineKind kind = LineK
   screen.drawLine(box.x1, box.y1, box.x2, box.y2, colour, kind);
 }
 
-// The angle as the soldier reads it: degrees away from the horizontal.
-float displayedAngle(const Jet& jet, SoldierNumber soldierNumber) {
-  return soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
-}
-
 bool nosePointsDown(const Jet& jet, SoldierNumber soldierNumber) {
   return soldierNumber.isSecond() ? jet.angle < 180 : jet.angle > 0;
 }
@@ -139,7 +135,7 @@ void printNameLine(Game& game, SoldierNumber soldierNumber) {
 
 void printAngle(Game& game, SoldierNumber soldierNumber) {
   game.screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
-  game.screen.printNumber(displayedAngle(game.jet(soldierNumber), soldierNumber), false);
+  game.screen.printNumber(angleFromHorizontal(game.jet(soldierNumber), soldierNumber), false);
   game.screen.printText(" ", true);
 }
 

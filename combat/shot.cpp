@@ -240,8 +240,7 @@ Flow fireShot(Game& game, SoldierNumber soldierNumber) {
   shot.bounceOffset = 41;
 
   const Jet& jet = game.jet(soldierNumber);
-  soldier.lastShotAngle =
-      soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+  soldier.lastShotAngle = angleFromHorizontal(jet, soldierNumber);
   // The start point is drawn with the jet's 6.283 conversion, the slope with 3.14.
   const float d = jet.angle * 6.283f / 360.0f;
   const float reach = game.battle.jetSize + 6;
