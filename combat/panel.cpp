@@ -27,6 +27,7 @@ struct PanelLayout {
   float sightX, sightY;  // gun-sight centre
   Box sightVertical;
   Box sightHorizontal;
+  Box sightBox;  // filled anew at every turn start
   float helicopterX, helicopterY;
   Box gaugeFrame;
   Box gaugeInside;
@@ -48,6 +49,7 @@ constexpr PanelLayout kLayouts[2] = {
      422,
      {160, 404, 160, 441},
      {141, 422, 178, 422},
+     {141, 404, 178, 441},
      147,
      414,
      {287, 391, 300, 444},
@@ -69,6 +71,7 @@ constexpr PanelLayout kLayouts[2] = {
      422,
      {472, 404, 472, 441},
      {454, 422, 490, 422},
+     {454, 404, 490, 441},
      486,
      414,
      {611, 391, 624, 444},
@@ -83,6 +86,8 @@ constexpr PanelLayout kLayouts[2] = {
 
 constexpr const char* kGreySquare = "c8 d3 r3 u3 l3 bf1 p8,8";
 constexpr float kSightColour = colour::kLightGrey;
+constexpr float kSightRadii[2] = {16, 8};
+constexpr float kTurnMarksColour = colour::kDarkGrey;
 constexpr float kRankSquares = 11;
 constexpr float kRankSquareY = 378;
 constexpr float kLowFuel = 11;
@@ -142,6 +147,12 @@ void printAngle(Game& game, SoldierNumber soldierNumber) {
 void drawRankSquare(Screen& screen, const PanelLayout& at, float i, const char* square) {
   screen.plot(8 * i + at.firstSquareX, kRankSquareY);
   screen.drawCommands(square);
+}
+
+void drawSightMarks(Screen& screen, const PanelLayout& at) {
+  for (float radius : kSightRadii) screen.drawCircle(at.sightX, at.sightY, radius, kSightColour);
+  drawBox(screen, at.sightVertical, kSightColour, LineKind::Line);
+  drawBox(screen, at.sightHorizontal, kSightColour, LineKind::Line);
 }
 
 void drawGreySquares(Screen& screen, const PanelLayout& at) {
@@ -216,10 +227,7 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
                    game.battle.heliMode[index] == HelicopterMode::Jerky ? colour::kRed : at.colour);
   }
 
-  screen.drawCircle(at.sightX, at.sightY, 16, kSightColour);
-  screen.drawCircle(at.sightX, at.sightY, 8, kSightColour);
-  drawBox(screen, at.sightVertical, kSightColour);
-  drawBox(screen, at.sightHorizontal, kSightColour);
+  drawSightMarks(screen, at);
 
   drawBox(screen, at.divider, jet.colour);
   drawFuelGauge(game, soldierNumber);
@@ -231,6 +239,21 @@ void drawFuelGauge(Game& game, SoldierNumber soldierNumber) {
   drawBox(game.screen, at.gaugeInside, colour::kRed, LineKind::FilledBox);
   drawFuelLevel(game, soldierNumber, at.colour);
   drawBox(game.screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
+}
+
+void wipeTurnMarks(Game& game) {
+  Screen& screen = game.screen;
+  screen.drawLine(0, 17, 640, 18, colour::kBlack, LineKind::Box);
+  screen.drawLine(13, 350, 627, 369, kTurnMarksColour, LineKind::FilledBox);
+  screen.drawLine(13, 350, 627, 369, kTurnMarksColour, LineKind::Box);
+  for (const PanelLayout& at : kLayouts)
+    drawBox(screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
+}
+
+void drawSight(Game& game, SoldierNumber soldierNumber) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  drawBox(game.screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
+  drawSightMarks(game.screen, at);
 }
 
 void showBarMessage(Game& game, float colour, float column, const std::string& text) {

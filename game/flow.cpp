@@ -23,14 +23,6 @@ constexpr float kSceneCount = 9;
 constexpr float kExitTones = 10, kExitToneStep = 120;
 constexpr float kExitFlightSteps = 170;
 
-struct SightBox {
-  float left, top, right, bottom, centreX, centreY;
-};
-// The sight is drawn in the box of the soldier not in turn.
-constexpr SightBox kSightBoxes[2] = {{141, 404, 178, 441, 160, 422},
-                                     {454, 404, 490, 441, 472, 422}};
-constexpr float kSightRadii[2] = {16, 8};
-
 struct FlightKey {
   char key;  // upper case for letters
   FlightStep step;
@@ -71,27 +63,6 @@ void chooseScene(Game& game) {
   game.jet(kSoldier2).y = layout->jet2Y;
   game.battle.floorY = layout->floorY;
   game.battle.craterRadius = layout->craterRadius;
-}
-
-void wipeTurnMarks(Game& game) {
-  Screen& screen = game.screen;
-  screen.drawLine(0, 17, 640, 18, colour::kBlack, LineKind::Box);
-  screen.drawLine(13, 350, 627, 369, colour::kDarkGrey, LineKind::FilledBox);
-  screen.drawLine(13, 350, 627, 369, colour::kDarkGrey, LineKind::Box);
-  for (const SightBox& box : kSightBoxes) {
-    screen.drawLine(box.left, box.top, box.right, box.bottom, colour::kDarkGrey,
-                    LineKind::FilledBox);
-  }
-}
-
-void drawSight(Game& game, SoldierNumber soldierNumber) {
-  Screen& screen = game.screen;
-  const SightBox& box = kSightBoxes[soldierNumber.index()];
-  screen.drawLine(box.left, box.top, box.right, box.bottom, colour::kDarkGrey, LineKind::FilledBox);
-  for (float radius : kSightRadii)
-    screen.drawCircle(box.centreX, box.centreY, radius, colour::kLightGrey);
-  screen.drawLine(box.centreX, box.top, box.centreX, box.bottom, colour::kLightGrey);
-  screen.drawLine(box.left, box.centreY, box.right, box.centreY, colour::kLightGrey);
 }
 
 // The die is thrown at one turn start of the soldier and read at the next; a roll of 1
