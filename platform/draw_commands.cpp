@@ -156,7 +156,7 @@ void Screen::drawCommands(std::string_view commands) {
             pixelAndFraction(static_cast<long long>(pen_.x) * kSubPixels + pen_.fractionX + stepX);
         const auto [y, fractionY] =
             pixelAndFraction(static_cast<long long>(pen_.y) * kSubPixels + pen_.fractionY + stepY);
-        if (!pen_.noDraw) line(pen_.x, pen_.y, x, y, pen_.colour);
+        if (!pen_.noDraw) countChange(line(pen_.x, pen_.y, x, y, pen_.colour));
         pen_.noDraw = false;
         pen_.x = x;
         pen_.y = y;

@@ -71,14 +71,17 @@ class Screen {
 
   // Whole-number access for back ends, screenshots and tests.
   const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
-  // Grows with every change of a pixel; back ends use it to see that nothing was drawn.
+  // Grows with every drawing operation that changed a pixel, and only then; back ends and
+  // the keyboard use it to see that nothing was drawn.
   std::uint64_t revision() const { return revision_; }
 
  private:
-  void setPixel(int x, int y, int colour);
-  void line(int x1, int y1, int x2, int y2, int colour);
+  // These return whether a pixel changed; the public operations count the change once.
+  bool writePixel(int x, int y, int colour);
+  bool line(int x1, int y1, int x2, int y2, int colour);
+  bool drawCharacter(unsigned char character);
   void fillRegion(int x, int y, int fillColour, int borderColour);
-  void drawCharacter(unsigned char character);
+  void countChange(bool changed);
 
   std::array<std::uint8_t, kWidth * kHeight> pixels_{};
   std::uint64_t revision_ = 0;
