@@ -399,18 +399,34 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   // The angle of a point is its parameter on the ellipse; a flat ellipse still needs one.
   const double scaleX = std::max(rx, 1e-6);
   const double scaleY = std::max(ry, 1e-6);
+  const double width = span + 2 * slack;
+  auto exactlyInArc = [&](int x, int y) {
+    const double angle = std::atan2(y * scaleX, x * scaleY);
+    double fromStart = std::fmod(angle - start + slack, kFullTurn);
+    if (fromStart < 0) fromStart += kFullTurn;
+    return fromStart <= width;
+  };
+  // A point's side of each end of the arc is the sign of its cross product with the end's
+  // direction, which costs no arc tangent. Only a point within a hair of an end's line
+  // (where rounding could tell the two ways apart) takes the exact angle.
+  const double first = start - slack;
+  const double firstX = std::cos(first), firstY = std::sin(first);
+  const double lastX = std::cos(first + width), lastY = std::sin(first + width);
+  auto inArc = [&](int x, int y) {
+    const double px = x * scaleY;
+    const double py = y * scaleX;
+    const double pastFirst = firstX * py - firstY * px;
+    const double pastLast = lastX * py - lastY * px;
+    const double hair = 1e-9 * (std::fabs(px) + std::fabs(py));
+    if (std::fabs(pastFirst) <= hair || std::fabs(pastLast) <= hair) return exactlyInArc(x, y);
+    return width <= std::numbers::pi ? pastFirst > 0 && pastLast < 0
+                                     : pastFirst > 0 || pastLast < 0;
+  };
   for (const Offset& point : quarter) {
     for (const Offset& mirror : mirrors) {
       const int x = mirror.x * point.x;
       const int y = mirror.y * point.y;
-      bool inArc = whole;
-      if (!inArc) {
-        const double angle = std::atan2(y * scaleX, x * scaleY);
-        double fromStart = std::fmod(angle - start + slack, kFullTurn);
-        if (fromStart < 0) fromStart += kFullTurn;
-        inArc = fromStart <= span + 2 * slack;
-      }
-      if (inArc) changed |= writePixel(cx + x, cy - y, wholeColour);
+      if (whole || inArc(x, y)) changed |= writePixel(cx + x, cy - y, wholeColour);
     }
   }
   for (const double angle : {start, end}) {
