@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -34,6 +33,18 @@ const Move* findMove(char letter) {
   return nullptr;
 }
 
+// The letters and digits of a drawing string are plain ASCII, whatever the locale.
+bool isLetter(char character) {
+  return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
+}
+
+bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+char upperCase(char character) {
+  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
+                                              : character;
+}
+
 // Reads letters and numbers from a drawing string; blanks and tabs are skipped
 // between and inside commands.
 class CommandReader {
@@ -48,16 +59,15 @@ class CommandReader {
   char letter() {
     skipBlanks();
     if (position_ >= text_.size()) throw IllegalFunctionCall();
-    const unsigned char character = static_cast<unsigned char>(text_[position_]);
-    if (!std::isalpha(character)) throw IllegalFunctionCall();
+    const char character = text_[position_];
+    if (!isLetter(character)) throw IllegalFunctionCall();
     ++position_;
-    return static_cast<char>(std::toupper(character));
+    return upperCase(character);
   }
 
   void expect(char wanted) {
     skipBlanks();
-    if (position_ >= text_.size() ||
-        std::toupper(static_cast<unsigned char>(text_[position_])) != wanted) {
+    if (position_ >= text_.size() || upperCase(text_[position_]) != wanted) {
       throw IllegalFunctionCall();
     }
     ++position_;
@@ -74,7 +84,7 @@ class CommandReader {
     }
     int value = 0;
     int digits = 0;
-    while (position_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[position_]))) {
+    while (position_ < text_.size() && isDigit(text_[position_])) {
       if (++digits > kMaxDigits) throw IllegalFunctionCall();
       value = value * 10 + (text_[position_] - '0');
       ++position_;

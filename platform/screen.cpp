@@ -22,6 +22,7 @@ constexpr double kFullTurn = 2 * std::numbers::pi;
 // Ellipses wider than this could not be walked in reasonable time; none reaches the screen
 // in a useful way, so they are left out.
 constexpr double kLargestRadius = 1e6;
+constexpr double kLargestKeptRadius = 1024;
 // Larger grabs could only be made of off-screen zeros.
 constexpr long long kLargestBlock = 1LL << 24;
 
@@ -39,53 +40,6 @@ long long floorDivide(long long numerator, long long denominator) {
   long long quotient = numerator / denominator;
   if ((numerator % denominator != 0) && ((numerator < 0) != (denominator < 0))) --quotient;
   return quotient;
-}
-
-struct Offset {
-  int x;
-  int y;  // upwards, as in the angle convention
-};
-
-// One quarter of the ellipse outline, from the top (0, ry) to the right end (rx, 0), each
-// pixel an 8-neighbour of the one before and the closest of the three candidates to the
-// true curve. Mirrored four ways this gives a closed ring without gaps.
-std::vector<Offset> quarterOutline(double rx, double ry) {
-  const int endX = roundToWhole(rx);
-  const int topY = roundToWhole(ry);
-  const double rx2 = rx * rx;
-  const double ry2 = ry * ry;
-  auto distanceSquared = [&](int x, int y) {
-    const double value = x * x * ry2 + y * y * rx2 - rx2 * ry2;
-    const double gx = 2.0 * x * ry2;
-    const double gy = 2.0 * y * rx2;
-    const double gradient = gx * gx + gy * gy;
-    return gradient > 0 ? value * value / gradient : HUGE_VAL;
-  };
-  std::vector<Offset> points{{0, topY}};
-  int x = 0;
-  int y = topY;
-  while (x < endX || y > 0) {
-    if (x == endX) {
-      --y;
-    } else if (y == 0) {
-      ++x;
-    } else {
-      const Offset candidates[] = {{x + 1, y - 1}, {x + 1, y}, {x, y - 1}};
-      Offset best = candidates[0];
-      double bestDistance = distanceSquared(best.x, best.y);
-      for (const Offset& candidate : candidates) {
-        const double distance = distanceSquared(candidate.x, candidate.y);
-        if (distance < bestDistance) {
-          best = candidate;
-          bestDistance = distance;
-        }
-      }
-      x = best.x;
-      y = best.y;
-    }
-    points.push_back({x, y});
-  }
-  return points;
 }
 
 // Angles come as floats, and 2π in single precision lies just above the true 2π: up to
@@ -364,6 +318,60 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, float colour, Line
   countChange(changed);
 }
 
+// One quarter of the ellipse outline, from the top (0, ry) to the right end (rx, 0), each
+// pixel an 8-neighbour of the one before and the closest of the three candidates to the
+// true curve. Mirrored four ways this gives a closed ring without gaps.
+std::vector<Screen::Offset> Screen::walkQuarter(double rx, double ry) {
+  const int endX = roundToWhole(rx);
+  const int topY = roundToWhole(ry);
+  const double rx2 = rx * rx;
+  const double ry2 = ry * ry;
+  auto distanceSquared = [&](int x, int y) {
+    const double value = x * x * ry2 + y * y * rx2 - rx2 * ry2;
+    const double gx = 2.0 * x * ry2;
+    const double gy = 2.0 * y * rx2;
+    const double gradient = gx * gx + gy * gy;
+    return gradient > 0 ? value * value / gradient : HUGE_VAL;
+  };
+  std::vector<Offset> points{{0, topY}};
+  int x = 0;
+  int y = topY;
+  while (x < endX || y > 0) {
+    if (x == endX) {
+      --y;
+    } else if (y == 0) {
+      ++x;
+    } else {
+      const Offset candidates[] = {{x + 1, y - 1}, {x + 1, y}, {x, y - 1}};
+      Offset best = candidates[0];
+      double bestDistance = distanceSquared(best.x, best.y);
+      for (const Offset& candidate : candidates) {
+        const double distance = distanceSquared(candidate.x, candidate.y);
+        if (distance < bestDistance) {
+          best = candidate;
+          bestDistance = distance;
+        }
+      }
+      x = best.x;
+      y = best.y;
+    }
+    points.push_back({x, y});
+  }
+  return points;
+}
+
+const std::vector<Screen::Offset>& Screen::quarterOutline(double rx, double ry) {
+  for (const Quarter& quarter : quarters_) {
+    if (quarter.rx == rx && quarter.ry == ry) return quarter.points;
+  }
+  Quarter& slot = quarters_[nextQuarter_];
+  nextQuarter_ = (nextQuarter_ + 1) % quarters_.size();
+  slot.rx = rx;
+  slot.ry = ry;
+  slot.points = walkQuarter(rx, ry);
+  return slot.points;
+}
+
 void Screen::drawCircle(float centreX, float centreY, float radius, float colour,
                         std::optional<float> startAngle, std::optional<float> endAngle,
                         std::optional<float> aspect) {
@@ -376,7 +384,11 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   const double ry = a <= 1 ? r * a : r;
   if (!(rx < kLargestRadius && ry < kLargestRadius)) return;
 
-  const std::vector<Offset> quarter = quarterOutline(rx, ry);
+  // Huge ellipses are not kept: they are rare and their outlines long.
+  std::vector<Offset> unkept;
+  const bool kept = rx < kLargestKeptRadius && ry < kLargestKeptRadius;
+  if (!kept) unkept = walkQuarter(rx, ry);
+  const std::vector<Offset>& quarter = kept ? quarterOutline(rx, ry) : unkept;
   const Offset mirrors[] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
 
   bool changed = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/image_block.h"
 
@@ -83,12 +84,27 @@ class Screen {
   void fillRegion(int x, int y, int fillColour, int borderColour);
   void countChange(bool changed);
 
+  struct Offset {
+    int x;
+    int y;  // upwards, as in the angle convention
+  };
+  static std::vector<Offset> walkQuarter(double rx, double ry);
+  // The quarters of the last few ellipses: a jet's sight or a cloud is drawn again and again.
+  const std::vector<Offset>& quarterOutline(double rx, double ry);
+  struct Quarter {
+    double rx = -1;
+    double ry = -1;
+    std::vector<Offset> points;
+  };
+
   std::array<std::uint8_t, kWidth * kHeight> pixels_{};
   std::uint64_t revision_ = 0;
   int foreground_ = 15;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   Pen pen_;
+  std::array<Quarter, 8> quarters_;
+  std::size_t nextQuarter_ = 0;
 };
 
 // The text printNumber writes for a value, without its trailing blank: a sign slot,
