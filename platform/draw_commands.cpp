@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -114,9 +115,23 @@ std::pair<long long, long long> displacement(int dx, int dy, const Pen& pen) {
   if (!pen.angleSet || pen.angle == 0 || pen.angle == kMaxAngle) {
     return {static_cast<long long>(dx) * kSubPixels, static_cast<long long>(dy) * kSubPixels};
   }
-  const double theta = pen.angle * std::numbers::pi / 180.0;
-  const double turnedX = dx * std::cos(theta) + dy * std::sin(theta);
-  const double turnedY = dy * std::cos(theta) - dx * std::sin(theta);
+  // The pen turns by whole degrees, so the cosines and sines of every angle are worked
+  // out once.
+  struct Turn {
+    double cosine;
+    double sine;
+  };
+  static const std::array<Turn, kMaxAngle + 1> kTurns = [] {
+    std::array<Turn, kMaxAngle + 1> turns{};
+    for (int angle = 0; angle <= kMaxAngle; ++angle) {
+      const double theta = angle * std::numbers::pi / 180.0;
+      turns[static_cast<std::size_t>(angle)] = {std::cos(theta), std::sin(theta)};
+    }
+    return turns;
+  }();
+  const Turn& turn = kTurns[static_cast<std::size_t>(pen.angle)];
+  const double turnedX = dx * turn.cosine + dy * turn.sine;
+  const double turnedY = dy * turn.cosine - dx * turn.sine;
   return {roundToWhole(turnedX * kSubPixels), roundToWhole(turnedY * kSubPixels)};
 }
 

@@ -263,6 +263,31 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   long long remainder = startNumerator - quotient * denominator;
   const long long increment = 2 * rise;
   bool changed = false;
+  // The other axis only grows (or only shrinks) along the line: when it is on the screen at
+  // both ends of the walk, every pixel is, and the walk needs no checks.
+  const long long minorLimit = steep ? kWidth - 1 : kHeight - 1;
+  const long long firstMinor = minorFrom + quotient;
+  const long long lastMinor =
+      minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
+  if (std::min(firstMinor, lastMinor) >= 0 && std::max(firstMinor, lastMinor) <= minorLimit) {
+    const std::ptrdiff_t majorStride = steep ? kWidth : 1;
+    const std::ptrdiff_t minorStride = (steep ? 1 : kWidth) * (rise < 0 ? -1 : 1);
+    std::ptrdiff_t at = steep ? first * kWidth + firstMinor : firstMinor * kWidth + first;
+    for (long long major = first; major <= last; ++major, at += majorStride) {
+      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(at)];
+      changed |= pixel != value;
+      pixel = value;
+      remainder += increment;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        at += minorStride;
+      } else if (remainder < 0) {
+        remainder += denominator;
+        at += minorStride;
+      }
+    }
+    return changed;
+  }
   for (long long major = first; major <= last; ++major) {
     const long long minor = minorFrom + quotient;
     const long long x = steep ? minor : major;
@@ -393,9 +418,25 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
 
   bool changed = false;
   if (!startAngle && !endAngle) {
-    for (const Offset& point : quarter) {
-      for (const Offset& mirror : mirrors) {
-        changed |= writePixel(cx + mirror.x * point.x, cy - mirror.y * point.y, wholeColour);
+    // An outline wholly on the screen needs no check of its pixels.
+    const long long halfWidth = quarter.back().x;
+    const long long halfHeight = quarter.front().y;
+    if (cx - halfWidth >= 0 && cx + halfWidth < kWidth && cy - halfHeight >= 0 &&
+        cy + halfHeight < kHeight) {
+      const auto value = static_cast<std::uint8_t>(wholeColour);
+      std::uint8_t* const centre = pixels_.data() + static_cast<std::ptrdiff_t>(cy) * kWidth + cx;
+      for (const Offset& point : quarter) {
+        for (const Offset& mirror : mirrors) {
+          std::uint8_t& pixel = centre[-mirror.y * point.y * kWidth + mirror.x * point.x];
+          changed |= pixel != value;
+          pixel = value;
+        }
+      }
+    } else {
+      for (const Offset& point : quarter) {
+        for (const Offset& mirror : mirrors) {
+          changed |= writePixel(cx + mirror.x * point.x, cy - mirror.y * point.y, wholeColour);
+        }
       }
     }
     countChange(changed);
