@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -34,6 +34,18 @@ const Move* findMove(char letter) {
   return nullptr;
 }
 
+// The letters and digits of a drawing string are plain ASCII, whatever the locale.
+bool isLetter(char character) {
+  return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
+}
+
+bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+char upperCase(char character) {
+  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
+                                              : character;
+}
+
 // Reads letters and numbers from a drawing string; blanks and tabs are skipped
 // between and inside commands.
 class CommandReader {
@@ -48,16 +60,15 @@ class CommandReader {
   char letter() {
     skipBlanks();
     if (position_ >= text_.size()) throw IllegalFunctionCall();
-    const unsigned char character = static_cast<unsigned char>(text_[position_]);
-    if (!std::isalpha(character)) throw IllegalFunctionCall();
+    const char character = text_[position_];
+    if (!isLetter(character)) throw IllegalFunctionCall();
     ++position_;
-    return static_cast<char>(std::toupper(character));
+    return upperCase(character);
   }
 
   void expect(char wanted) {
     skipBlanks();
-    if (position_ >= text_.size() ||
-        std::toupper(static_cast<unsigned char>(text_[position_])) != wanted) {
+    if (position_ >= text_.size() || upperCase(text_[position_]) != wanted) {
       throw IllegalFunctionCall();
     }
     ++position_;
@@ -74,7 +85,7 @@ class CommandReader {
     }
     int value = 0;
     int digits = 0;
-    while (position_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[position_]))) {
+    while (position_ < text_.size() && isDigit(text_[position_])) {
       if (++digits > kMaxDigits) throw IllegalFunctionCall();
       value = value * 10 + (text_[position_] - '0');
       ++position_;
@@ -104,9 +115,23 @@ std::pair<long long, long long> displacement(int dx, int dy, const Pen& pen) {
   if (!pen.angleSet || pen.angle == 0 || pen.angle == kMaxAngle) {
     return {static_cast<long long>(dx) * kSubPixels, static_cast<long long>(dy) * kSubPixels};
   }
-  const double theta = pen.angle * std::numbers::pi / 180.0;
-  const double turnedX = dx * std::cos(theta) + dy * std::sin(theta);
-  const double turnedY = dy * std::cos(theta) - dx * std::sin(theta);
+  // The pen turns by whole degrees, so the cosines and sines of every angle are worked
+  // out once.
+  struct Turn {
+    double cosine;
+    double sine;
+  };
+  static const std::array<Turn, kMaxAngle + 1> kTurns = [] {
+    std::array<Turn, kMaxAngle + 1> turns{};
+    for (int angle = 0; angle <= kMaxAngle; ++angle) {
+      const double theta = angle * std::numbers::pi / 180.0;
+      turns[static_cast<std::size_t>(angle)] = {std::cos(theta), std::sin(theta)};
+    }
+    return turns;
+  }();
+  const Turn& turn = kTurns[static_cast<std::size_t>(pen.angle)];
+  const double turnedX = dx * turn.cosine + dy * turn.sine;
+  const double turnedY = dy * turn.cosine - dx * turn.sine;
   return {roundToWhole(turnedX * kSubPixels), roundToWhole(turnedY * kSubPixels)};
 }
 
@@ -156,7 +181,7 @@ void Screen::drawCommands(std::string_view commands) {
             pixelAndFraction(static_cast<long long>(pen_.x) * kSubPixels + pen_.fractionX + stepX);
         const auto [y, fractionY] =
             pixelAndFraction(static_cast<long long>(pen_.y) * kSubPixels + pen_.fractionY + stepY);
-        if (!pen_.noDraw) line(pen_.x, pen_.y, x, y, pen_.colour);
+        if (!pen_.noDraw) countChange(line(pen_.x, pen_.y, x, y, pen_.colour));
         pen_.noDraw = false;
         pen_.x = x;
         pen_.y = y;

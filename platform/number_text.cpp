@@ -56,7 +56,12 @@ std::string numberText(float value) {
   if (std::isnan(value)) return " NaN";
   if (std::isinf(value)) return sign + "INF";
   if (value == 0) return " 0";
-  const Digits digits = significantDigits(std::fabs(static_cast<double>(value)));
+  const double size = std::fabs(static_cast<double>(value));
+  // A whole number below ten million is its own seven digits or fewer.
+  if (size < 1e7 && size == std::floor(size)) {
+    return sign + std::to_string(static_cast<long>(size));
+  }
+  const Digits digits = significantDigits(size);
   const int wholeDigits = digits.exponent + 1;
   const int placesAfterPoint = static_cast<int>(digits.digits.size()) - 1 - digits.exponent;
   const bool tooLong = wholeDigits > kSignificantDigits || placesAfterPoint > kSignificantDigits;

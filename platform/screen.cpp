@@ -1,8 +1,12 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -18,6 +22,7 @@ constexpr double kFullTurn = 2 * std::numbers::pi;
 // Ellipses wider than this could not be walked in reasonable time; none reaches the screen
 // in a useful way, so they are left out.
 constexpr double kLargestRadius = 1e6;
+constexpr double kLargestKeptRadius = 1024;
 // Larger grabs could only be made of off-screen zeros.
 constexpr long long kLargestBlock = 1LL << 24;
 
@@ -37,15 +42,311 @@ long long floorDivide(long long numerator, long long denominator) {
   return quotient;
 }
 
-struct Offset {
-  int x;
-  int y;  // upwards, as in the angle convention
-};
+// Angles come as floats, and 2π in single precision lies just above the true 2π: up to
+// that value an angle still lies within the first turn.
+double normalisedAngle(double angle) {
+  constexpr double kFullTurnAsFloat = 2 * std::numbers::pi_v<float>;
+  angle = std::fabs(angle);
+  return angle > kFullTurnAsFloat ? std::fmod(angle, kFullTurn) : angle;
+}
+
+// Rows of pixels are searched and compared eight bytes at a time.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t loadWord(const std::uint8_t* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+void storeWord(std::uint8_t* bytes, std::uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
+
+// The high bit of each byte of the word that equals the pattern's byte, nothing else.
+std::uint64_t equalBytes(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t difference = word ^ pattern;
+  return ~(((difference & ~kHighBits) + ~kHighBits) | difference | ~kHighBits);
+}
+
+// Where in the word's bytes, counted in memory order, the first and the last marked byte lie.
+int firstMarkedByte(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+  return std::countl_zero(marks) / 8;
+}
+
+int lastMarkedByte(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return 7 - std::countl_zero(marks) / 8;
+  return 7 - std::countr_zero(marks) / 8;
+}
+
+// The first index in [from, to) whose byte is (kEqual) or is not (!kEqual) the value; to
+// when there is none.
+template <bool kEqual>
+int findForward(const std::uint8_t* bytes, int from, int to, std::uint8_t value) {
+  const std::uint64_t pattern = kEveryByte * value;
+  int i = from;
+  for (; i + 8 <= to; i += 8) {
+    std::uint64_t marks = equalBytes(loadWord(bytes + i), pattern);
+    if constexpr (!kEqual) marks ^= kHighBits;
+    if (marks != 0) return i + firstMarkedByte(marks);
+  }
+  for (; i < to; ++i) {
+    if ((bytes[i] == value) == kEqual) return i;
+  }
+  return to;
+}
+
+// The last index in [from, to) whose byte is the value; from - 1 when there is none.
+int findBackward(const std::uint8_t* bytes, int from, int to, std::uint8_t value) {
+  const std::uint64_t pattern = kEveryByte * value;
+  int i = to;
+  for (; i - 8 >= from; i -= 8) {
+    const std::uint64_t marks = equalBytes(loadWord(bytes + i - 8), pattern);
+    if (marks != 0) return i - 8 + lastMarkedByte(marks);
+  }
+  for (; i > from; --i) {
+    if (bytes[i - 1] == value) return i - 1;
+  }
+  return from - 1;
+}
+
+// Paints a run of pixels; true when one of them had another colour. Only the part from
+// the first such pixel on is written.
+bool paintRun(std::uint8_t* run, int length, std::uint8_t colour) {
+  const int first = findForward<false>(run, 0, length, colour);
+  if (first == length) return false;
+  std::memset(run + first, colour, static_cast<std::size_t>(length - first));
+  return true;
+}
+
+// 1 where the row has the value, 0 elsewhere.
+void markEqual(const std::uint8_t* row, std::uint8_t* marks, int length, std::uint8_t value) {
+  const std::uint64_t pattern = kEveryByte * value;
+  int i = 0;
+  for (; i + 8 <= length; i += 8) storeWord(marks + i, equalBytes(loadWord(row + i), pattern) >> 7);
+  for (; i < length; ++i) marks[i] = row[i] == value ? 1 : 0;
+}
+
+// A glyph row's eight pixels as bytes in memory order, 0xFF where the font byte has a bit.
+constexpr std::array<std::uint64_t, 256> kGlyphRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (unsigned column = 0; column < 8; ++column) {
+      bytes[column] = (bits & (0x80u >> column)) != 0 ? 0xFF : 0;
+    }
+    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+  }
+  return masks;
+}();
+
+}  // namespace
+
+Screen::Screen() = default;
+
+bool Screen::writePixel(int x, int y, int colour) {
+  if (!onScreen(x, y)) return false;
+  std::uint8_t& pixel = pixels_[static_cast<std::size_t>(y) * kWidth + x];
+  if (pixel == colour) return false;
+  pixel = static_cast<std::uint8_t>(colour);
+  return true;
+}
+
+void Screen::countChange(bool changed) {
+  if (changed) ++revision_;
+}
+
+void Screen::openScreen() { clearScreen(); }
+
+void Screen::clearScreen() {
+  countChange(paintRun(pixels_.data(), static_cast<int>(pixels_.size()), 0));
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+}
+
+void Screen::setColor(float colour) { foreground_ = checkedColour(colour); }
+
+void Screen::locate(float row, float column) {
+  const int wholeRow = roundToWhole(row);
+  const int wholeColumn = roundToWhole(column);
+  if (wholeRow < 1 || wholeRow > kRows || wholeColumn < 1 || wholeColumn > kColumns) {
+    throw IllegalFunctionCall();
+  }
+  cursorRow_ = wholeRow;
+  cursorColumn_ = wholeColumn;
+}
+
+// The whole cell is painted, so text stands on black whatever was behind it. A cell
+// always lies wholly on the screen, and each of its rows is eight bytes.
+bool Screen::drawCharacter(unsigned char character) {
+  if (cursorColumn_ > kColumns) return false;
+  const std::size_t left = static_cast<std::size_t>(cursorColumn_ - 1) * kCellWidth;
+  const std::size_t top = static_cast<std::size_t>(cursorRow_ - 1) * kCellHeight;
+  const std::uint64_t ink = kEveryByte * static_cast<std::uint8_t>(foreground_);
+  bool changed = false;
+  std::uint8_t* cell = pixels_.data() + top * kWidth + left;
+  for (int row = 0; row < kCellHeight; ++row, cell += kWidth) {
+    const std::uint64_t glyphRow = kGlyphRowMasks[kFontGlyphs[character][row]] & ink;
+    if (loadWord(cell) != glyphRow) {
+      storeWord(cell, glyphRow);
+      changed = true;
+    }
+  }
+  ++cursorColumn_;
+  return changed;
+}
+
+void Screen::printText(std::string_view text, bool lineBreak) {
+  bool changed = false;
+  for (const char character : text) {
+    changed |= drawCharacter(static_cast<unsigned char>(character));
+  }
+  countChange(changed);
+  if (lineBreak) {
+    cursorColumn_ = 1;
+    cursorRow_ = std::min(cursorRow_ + 1, kRows);
+  }
+}
+
+void Screen::printNumber(float value, bool lineBreak) {
+  printText(numberText(value) + " ", lineBreak);
+}
+
+void Screen::plot(float x, float y) { plot(x, y, static_cast<float>(foreground_)); }
+
+void Screen::plot(float x, float y, float colour) {
+  const int wholeColour = checkedColour(colour);
+  const int wholeX = roundToWhole(x);
+  const int wholeY = roundToWhole(y);
+  countChange(writePixel(wholeX, wholeY, wholeColour));
+  pen_.x = wholeX;
+  pen_.y = wholeY;
+  pen_.fractionX = 128;
+  pen_.fractionY = 128;
+  pen_.colour = wholeColour;
+}
+
+// Walks the longer axis one pixel at a time, always from its lower end, and rounds the
+// other axis to the nearest pixel: the same pixels whichever end is given first. Only
+// the part of the longer axis that lies on the screen is walked. The other axis is
+// floor((2 * step * rise + length) / (2 * length)) past its start, kept as a quotient
+// and a remainder that each step moves on by at most one.
+bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
+  long long majorFrom = x1, majorTo = x2, minorFrom = y1, minorTo = y2;
+  long long majorLimit = kWidth - 1;
+  const bool steep =
+      std::llabs(static_cast<long long>(y2) - y1) > std::llabs(static_cast<long long>(x2) - x1);
+  if (steep) {
+    std::swap(majorFrom, minorFrom);
+    std::swap(majorTo, minorTo);
+    majorLimit = kHeight - 1;
+  }
+  if (majorFrom > majorTo) {
+    std::swap(majorFrom, majorTo);
+    std::swap(minorFrom, minorTo);
+  }
+  const long long length = majorTo - majorFrom;
+  const long long rise = minorTo - minorFrom;
+  const long long first = std::max(majorFrom, 0LL);
+  const long long last = std::min(majorTo, majorLimit);
+  if (first > last) return false;
+  const auto value = static_cast<std::uint8_t>(colour);
+  // Level lines (and single points) are one run of a row; every other line is longer than 0.
+  if (rise == 0 && !steep) {
+    if (minorFrom < 0 || minorFrom >= kHeight) return false;
+    return paintRun(pixels_.data() + minorFrom * kWidth + first, static_cast<int>(last - first + 1),
+                    value);
+  }
+  const long long denominator = 2 * length;
+  const long long startNumerator = 2 * (first - majorFrom) * rise + length;
+  long long quotient = floorDivide(startNumerator, denominator);
+  long long remainder = startNumerator - quotient * denominator;
+  const long long increment = 2 * rise;
+  bool changed = false;
+  // The other axis only grows (or only shrinks) along the line: when it is on the screen at
+  // both ends of the walk, every pixel is, and the walk needs no checks.
+  const long long minorLimit = steep ? kWidth - 1 : kHeight - 1;
+  const long long firstMinor = minorFrom + quotient;
+  const long long lastMinor =
+      minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
+  if (std::min(firstMinor, lastMinor) >= 0 && std::max(firstMinor, lastMinor) <= minorLimit) {
+    const std::ptrdiff_t majorStride = steep ? kWidth : 1;
+    const std::ptrdiff_t minorStride = (steep ? 1 : kWidth) * (rise < 0 ? -1 : 1);
+    std::ptrdiff_t at = steep ? first * kWidth + firstMinor : firstMinor * kWidth + first;
+    for (long long major = first; major <= last; ++major, at += majorStride) {
+      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(at)];
+      changed |= pixel != value;
+      pixel = value;
+      remainder += increment;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        at += minorStride;
+      } else if (remainder < 0) {
+        remainder += denominator;
+        at += minorStride;
+      }
+    }
+    return changed;
+  }
+  for (long long major = first; major <= last; ++major) {
+    const long long minor = minorFrom + quotient;
+    const long long x = steep ? minor : major;
+    const long long y = steep ? major : minor;
+    if (onScreen(x, y)) {
+      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(y) * kWidth + x];
+      changed |= pixel != value;
+      pixel = value;
+    }
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++quotient;
+    } else if (remainder < 0) {
+      remainder += denominator;
+      --quotient;
+    }
+  }
+  return changed;
+}
+
+void Screen::drawLine(float x1, float y1, float x2, float y2, float colour, LineKind kind) {
+  const int wholeColour = checkedColour(colour);
+  const int left = roundToWhole(x1);
+  const int top = roundToWhole(y1);
+  const int right = roundToWhole(x2);
+  const int bottom = roundToWhole(y2);
+  pen_.colour = wholeColour;
+  bool changed = false;
+  switch (kind) {
+    case LineKind::Line:
+      changed = line(left, top, right, bottom, wholeColour);
+      break;
+    case LineKind::Box:
+      changed |= line(left, top, right, top, wholeColour);
+      changed |= line(right, top, right, bottom, wholeColour);
+      changed |= line(right, bottom, left, bottom, wholeColour);
+      changed |= line(left, bottom, left, top, wholeColour);
+      break;
+    case LineKind::FilledBox: {
+      const int fromX = std::max(std::min(left, right), 0);
+      const int toX = std::min(std::max(left, right), kWidth - 1);
+      const int fromY = std::max(std::min(top, bottom), 0);
+      const int toY = std::min(std::max(top, bottom), kHeight - 1);
+      if (fromX > toX) break;
+      for (int y = fromY; y <= toY; ++y) {
+        changed |= paintRun(pixels_.data() + static_cast<std::size_t>(y) * kWidth + fromX,
+                            toX - fromX + 1, static_cast<std::uint8_t>(wholeColour));
+      }
+      break;
+    }
+  }
+  countChange(changed);
+}
 
 // One quarter of the ellipse outline, from the top (0, ry) to the right end (rx, 0), each
 // pixel an 8-neighbour of the one before and the closest of the three candidates to the
 // true curve. Mirrored four ways this gives a closed ring without gaps.
-std::vector<Offset> quarterOutline(double rx, double ry) {
+std::vector<Screen::Offset> Screen::walkQuarter(double rx, double ry) {
   const int endX = roundToWhole(rx);
   const int topY = roundToWhole(ry);
   const double rx2 = rx * rx;
@@ -84,151 +385,16 @@ std::vector<Offset> quarterOutline(double rx, double ry) {
   return points;
 }
 
-// Angles come as floats, and 2π in single precision lies just above the true 2π: up to
-// that value an angle still lies within the first turn.
-double normalisedAngle(double angle) {
-  constexpr double kFullTurnAsFloat = 2 * std::numbers::pi_v<float>;
-  angle = std::fabs(angle);
-  return angle > kFullTurnAsFloat ? std::fmod(angle, kFullTurn) : angle;
-}
-
-}  // namespace
-
-Screen::Screen() = default;
-
-void Screen::setPixel(int x, int y, int colour) {
-  if (!onScreen(x, y)) return;
-  std::uint8_t& pixel = pixels_[static_cast<std::size_t>(y) * kWidth + x];
-  if (pixel == colour) return;
-  pixel = static_cast<std::uint8_t>(colour);
-  ++revision_;
-}
-
-void Screen::openScreen() { clearScreen(); }
-
-void Screen::clearScreen() {
-  for (std::uint8_t& pixel : pixels_) {
-    if (pixel != 0) {
-      pixel = 0;
-      ++revision_;
-    }
+const std::vector<Screen::Offset>& Screen::quarterOutline(double rx, double ry) {
+  for (const Quarter& quarter : quarters_) {
+    if (quarter.rx == rx && quarter.ry == ry) return quarter.points;
   }
-  cursorRow_ = 1;
-  cursorColumn_ = 1;
-}
-
-void Screen::setColor(float colour) { foreground_ = checkedColour(colour); }
-
-void Screen::locate(float row, float column) {
-  const int wholeRow = roundToWhole(row);
-  const int wholeColumn = roundToWhole(column);
-  if (wholeRow < 1 || wholeRow > kRows || wholeColumn < 1 || wholeColumn > kColumns) {
-    throw IllegalFunctionCall();
-  }
-  cursorRow_ = wholeRow;
-  cursorColumn_ = wholeColumn;
-}
-
-// The whole cell is painted, so text stands on black whatever was behind it.
-void Screen::drawCharacter(unsigned char character) {
-  if (cursorColumn_ > kColumns) return;
-  const int left = (cursorColumn_ - 1) * kCellWidth;
-  const int top = (cursorRow_ - 1) * kCellHeight;
-  for (int row = 0; row < kCellHeight; ++row) {
-    const unsigned bits = kFontGlyphs[character][row];
-    for (int column = 0; column < kCellWidth; ++column) {
-      const bool lit = (bits & (0x80u >> column)) != 0;
-      setPixel(left + column, top + row, lit ? foreground_ : 0);
-    }
-  }
-  ++cursorColumn_;
-}
-
-void Screen::printText(std::string_view text, bool lineBreak) {
-  for (const char character : text) drawCharacter(static_cast<unsigned char>(character));
-  if (lineBreak) {
-    cursorColumn_ = 1;
-    cursorRow_ = std::min(cursorRow_ + 1, kRows);
-  }
-}
-
-void Screen::printNumber(float value, bool lineBreak) {
-  printText(numberText(value) + " ", lineBreak);
-}
-
-void Screen::plot(float x, float y) { plot(x, y, static_cast<float>(foreground_)); }
-
-void Screen::plot(float x, float y, float colour) {
-  const int wholeColour = checkedColour(colour);
-  const int wholeX = roundToWhole(x);
-  const int wholeY = roundToWhole(y);
-  setPixel(wholeX, wholeY, wholeColour);
-  pen_.x = wholeX;
-  pen_.y = wholeY;
-  pen_.fractionX = 128;
-  pen_.fractionY = 128;
-  pen_.colour = wholeColour;
-}
-
-// Walks the longer axis one pixel at a time, always from its lower end, and rounds the
-// other axis to the nearest pixel: the same pixels whichever end is given first. Only
-// the part of the longer axis that lies on the screen is walked.
-void Screen::line(int x1, int y1, int x2, int y2, int colour) {
-  long long majorFrom = x1, majorTo = x2, minorFrom = y1, minorTo = y2;
-  long long majorLimit = kWidth - 1;
-  const bool steep =
-      std::llabs(static_cast<long long>(y2) - y1) > std::llabs(static_cast<long long>(x2) - x1);
-  if (steep) {
-    std::swap(majorFrom, minorFrom);
-    std::swap(majorTo, minorTo);
-    majorLimit = kHeight - 1;
-  }
-  if (majorFrom > majorTo) {
-    std::swap(majorFrom, majorTo);
-    std::swap(minorFrom, minorTo);
-  }
-  const long long length = majorTo - majorFrom;
-  const long long rise = minorTo - minorFrom;
-  const long long first = std::max(majorFrom, 0LL);
-  const long long last = std::min(majorTo, majorLimit);
-  for (long long major = first; major <= last; ++major) {
-    const long long step = major - majorFrom;
-    const long long minor =
-        length == 0 ? minorFrom : minorFrom + floorDivide(2 * step * rise + length, 2 * length);
-    const long long x = steep ? minor : major;
-    const long long y = steep ? major : minor;
-    if (onScreen(x, y)) setPixel(static_cast<int>(x), static_cast<int>(y), colour);
-  }
-}
-
-void Screen::drawLine(float x1, float y1, float x2, float y2, float colour, LineKind kind) {
-  const int wholeColour = checkedColour(colour);
-  const int left = roundToWhole(x1);
-  const int top = roundToWhole(y1);
-  const int right = roundToWhole(x2);
-  const int bottom = roundToWhole(y2);
-  pen_.colour = wholeColour;
-  switch (kind) {
-    case LineKind::Line:
-      line(left, top, right, bottom, wholeColour);
-      break;
-    case LineKind::Box:
-      line(left, top, right, top, wholeColour);
-      line(right, top, right, bottom, wholeColour);
-      line(right, bottom, left, bottom, wholeColour);
-      line(left, bottom, left, top, wholeColour);
-      break;
-    case LineKind::FilledBox: {
-      const int fromX = std::max(std::min(left, right), 0);
-      const int toX = std::min(std::max(left, right), kWidth - 1);
-      const int fromY = std::max(std::min(top, bottom), 0);
-      const int toY = std::min(std::max(top, bottom), kHeight - 1);
-      for (int y = fromY; y <= toY; ++y) {
-        for (int x = fromX; x <= toX; ++x) setPixel(x, y, wholeColour);
-      }
-      break;
-    }
-  }
+  Quarter& slot = quarters_[nextQuarter_];
+  nextQuarter_ = (nextQuarter_ + 1) % quarters_.size();
+  slot.rx = rx;
+  slot.ry = ry;
+  slot.points = walkQuarter(rx, ry);
+  return slot.points;
 }
 
 void Screen::drawCircle(float centreX, float centreY, float radius, float colour,
@@ -243,15 +409,37 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   const double ry = a <= 1 ? r * a : r;
   if (!(rx < kLargestRadius && ry < kLargestRadius)) return;
 
-  const std::vector<Offset> quarter = quarterOutline(rx, ry);
+  // Huge ellipses are not kept: they are rare and their outlines long.
+  std::vector<Offset> unkept;
+  const bool kept = rx < kLargestKeptRadius && ry < kLargestKeptRadius;
+  if (!kept) unkept = walkQuarter(rx, ry);
+  const std::vector<Offset>& quarter = kept ? quarterOutline(rx, ry) : unkept;
   const Offset mirrors[] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
 
+  bool changed = false;
   if (!startAngle && !endAngle) {
-    for (const Offset& point : quarter) {
-      for (const Offset& mirror : mirrors) {
-        setPixel(cx + mirror.x * point.x, cy - mirror.y * point.y, wholeColour);
+    // An outline wholly on the screen needs no check of its pixels.
+    const long long halfWidth = quarter.back().x;
+    const long long halfHeight = quarter.front().y;
+    if (cx - halfWidth >= 0 && cx + halfWidth < kWidth && cy - halfHeight >= 0 &&
+        cy + halfHeight < kHeight) {
+      const auto value = static_cast<std::uint8_t>(wholeColour);
+      std::uint8_t* const centre = pixels_.data() + static_cast<std::ptrdiff_t>(cy) * kWidth + cx;
+      for (const Offset& point : quarter) {
+        for (const Offset& mirror : mirrors) {
+          std::uint8_t& pixel = centre[-mirror.y * point.y * kWidth + mirror.x * point.x];
+          changed |= pixel != value;
+          pixel = value;
+        }
+      }
+    } else {
+      for (const Offset& point : quarter) {
+        for (const Offset& mirror : mirrors) {
+          changed |= writePixel(cx + mirror.x * point.x, cy - mirror.y * point.y, wholeColour);
+        }
       }
     }
+    countChange(changed);
     return;
   }
 
@@ -264,65 +452,92 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   // The angle of a point is its parameter on the ellipse; a flat ellipse still needs one.
   const double scaleX = std::max(rx, 1e-6);
   const double scaleY = std::max(ry, 1e-6);
+  const double width = span + 2 * slack;
+  auto exactlyInArc = [&](int x, int y) {
+    const double angle = std::atan2(y * scaleX, x * scaleY);
+    double fromStart = std::fmod(angle - start + slack, kFullTurn);
+    if (fromStart < 0) fromStart += kFullTurn;
+    return fromStart <= width;
+  };
+  // A point's side of each end of the arc is the sign of its cross product with the end's
+  // direction, which costs no arc tangent. Only a point within a hair of an end's line
+  // (where rounding could tell the two ways apart) takes the exact angle.
+  const double first = start - slack;
+  const double firstX = std::cos(first), firstY = std::sin(first);
+  const double lastX = std::cos(first + width), lastY = std::sin(first + width);
+  auto inArc = [&](int x, int y) {
+    const double px = x * scaleY;
+    const double py = y * scaleX;
+    const double pastFirst = firstX * py - firstY * px;
+    const double pastLast = lastX * py - lastY * px;
+    const double hair = 1e-9 * (std::fabs(px) + std::fabs(py));
+    if (std::fabs(pastFirst) <= hair || std::fabs(pastLast) <= hair) return exactlyInArc(x, y);
+    return width <= std::numbers::pi ? pastFirst > 0 && pastLast < 0
+                                     : pastFirst > 0 || pastLast < 0;
+  };
   for (const Offset& point : quarter) {
     for (const Offset& mirror : mirrors) {
       const int x = mirror.x * point.x;
       const int y = mirror.y * point.y;
-      bool inArc = whole;
-      if (!inArc) {
-        const double angle = std::atan2(y * scaleX, x * scaleY);
-        double fromStart = std::fmod(angle - start + slack, kFullTurn);
-        if (fromStart < 0) fromStart += kFullTurn;
-        inArc = fromStart <= span + 2 * slack;
-      }
-      if (inArc) setPixel(cx + x, cy - y, wholeColour);
+      if (whole || inArc(x, y)) changed |= writePixel(cx + x, cy - y, wholeColour);
     }
   }
   for (const double angle : {start, end}) {
-    setPixel(cx + roundToWhole(rx * std::cos(angle)), cy - roundToWhole(ry * std::sin(angle)),
-             wholeColour);
+    changed |= writePixel(cx + roundToWhole(rx * std::cos(angle)),
+                          cy - roundToWhole(ry * std::sin(angle)), wholeColour);
   }
+  countChange(changed);
 }
 
-// Scanline fill. With a border colour other than the fill colour, a visited map lets the
-// fill cross pixels that already have the fill colour without coming back to them.
+// Scanline fill with an explicit stack of seeds, one for each open run next to a painted
+// span. A pixel is closed when it has the border colour; with a border colour other than
+// the fill colour, painted pixels would not close themselves, so a map of closed pixels is
+// kept beside the screen (its rows made when first reached) and the fill crosses pixels
+// that already have the fill colour without coming back to them.
 void Screen::fillRegion(int x, int y, int fillColour, int borderColour) {
   if (!onScreen(x, y)) return;
   std::uint8_t* const pixels = pixels_.data();
   const auto border = static_cast<std::uint8_t>(borderColour);
   const auto fill = static_cast<std::uint8_t>(fillColour);
   if (pixels[static_cast<std::size_t>(y) * kWidth + x] == border) return;
-  std::vector<std::uint8_t> visitedMap(fill == border ? 0 : pixels_.size(), 0);
-  std::uint8_t* const visited = visitedMap.empty() ? nullptr : visitedMap.data();
-  auto open = [=](std::size_t i) { return pixels[i] != border && (!visited || !visited[i]); };
-  std::uint64_t changed = 0;
+  const bool keepsMap = fill != border;
+  std::unique_ptr<std::uint8_t[]> map;
+  std::array<bool, kHeight> rowMapped{};
+  if (keepsMap) map.reset(new std::uint8_t[pixels_.size()]);
+  const std::uint8_t closed = keepsMap ? 1 : border;
+  auto closedRow = [&](int row) {
+    std::uint8_t* const pixelRow = pixels + static_cast<std::size_t>(row) * kWidth;
+    if (!keepsMap) return pixelRow;
+    std::uint8_t* const mapRow = map.get() + static_cast<std::size_t>(row) * kWidth;
+    if (!rowMapped[static_cast<std::size_t>(row)]) {
+      markEqual(pixelRow, mapRow, kWidth, border);
+      rowMapped[static_cast<std::size_t>(row)] = true;
+    }
+    return mapRow;
+  };
+  bool changed = false;
   std::vector<std::pair<int, int>> seeds{{x, y}};
   while (!seeds.empty()) {
     const auto [seedX, seedY] = seeds.back();
     seeds.pop_back();
-    const std::size_t rowStart = static_cast<std::size_t>(seedY) * kWidth;
-    if (!open(rowStart + seedX)) continue;
-    int left = seedX;
-    while (left > 0 && open(rowStart + left - 1)) --left;
-    int right = seedX;
-    while (right < kWidth - 1 && open(rowStart + right + 1)) ++right;
-    std::uint8_t* const span = pixels + rowStart + left;
-    const std::size_t length = static_cast<std::size_t>(right - left + 1);
-    changed += length - static_cast<std::size_t>(std::count(span, span + length, fill));
-    std::fill(span, span + length, fill);
-    if (visited) std::fill(visited + rowStart + left, visited + rowStart + right + 1, 1);
+    std::uint8_t* const row = closedRow(seedY);
+    if (row[seedX] == closed) continue;
+    const int left = findBackward(row, 0, seedX, closed) + 1;
+    const int right = findForward<true>(row, seedX, kWidth, closed) - 1;
+    changed |=
+        paintRun(pixels + static_cast<std::size_t>(seedY) * kWidth + left, right - left + 1, fill);
+    if (keepsMap) std::memset(row + left, 1, static_cast<std::size_t>(right - left + 1));
     for (const int nextY : {seedY - 1, seedY + 1}) {
       if (nextY < 0 || nextY >= kHeight) continue;
-      const std::size_t nextRow = static_cast<std::size_t>(nextY) * kWidth;
-      // One seed for each open run along the span.
-      for (int px = left; px <= right; ++px) {
-        if (!open(nextRow + px)) continue;
+      const std::uint8_t* const next = closedRow(nextY);
+      for (int px = findForward<false>(next, left, right + 1, closed); px <= right;
+           px = findForward<false>(next, px, right + 1, closed)) {
         seeds.emplace_back(px, nextY);
-        while (px < right && open(nextRow + px + 1)) ++px;
+        px = findForward<true>(next, px, right + 1, closed);
       }
     }
   }
-  revision_ += changed;
+  countChange(changed);
 }
 
 void Screen::floodFill(float x, float y, float fillColour, std::optional<float> borderColour) {
@@ -338,6 +553,21 @@ int Screen::pixelAt(float x, float y) const {
   return pixels_[static_cast<std::size_t>(wholeY) * kWidth + wholeX];
 }
 
+namespace {
+
+// The part of a block placed at (left, top) that lies on the screen, in block coordinates.
+struct Overlap {
+  long long firstColumn, endColumn, firstRow, endRow;
+  bool empty() const { return firstColumn >= endColumn || firstRow >= endRow; }
+};
+
+Overlap overlapWithScreen(long long left, long long top, long long width, long long height) {
+  return {std::max(0LL, -left), std::min(width, Screen::kWidth - left), std::max(0LL, -top),
+          std::min(height, Screen::kHeight - top)};
+}
+
+}  // namespace
+
 ImageBlock Screen::grabImage(float x1, float y1, float x2, float y2) const {
   const int ax = roundToWhole(x1), ay = roundToWhole(y1);
   const int bx = roundToWhole(x2), by = roundToWhole(y2);
@@ -349,15 +579,13 @@ ImageBlock Screen::grabImage(float x1, float y1, float x2, float y2) const {
   block.width = static_cast<int>(width);
   block.height = static_cast<int>(height);
   block.pixels.assign(static_cast<std::size_t>(width * height), 0);
-  for (int row = 0; row < block.height; ++row) {
-    for (int column = 0; column < block.width; ++column) {
-      const long long x = static_cast<long long>(left) + column;
-      const long long y = static_cast<long long>(top) + row;
-      if (onScreen(x, y)) {
-        block.pixels[static_cast<std::size_t>(row) * block.width + column] =
-            pixels_[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)];
-      }
-    }
+  const Overlap part = overlapWithScreen(left, top, width, height);
+  if (part.empty()) return block;
+  for (long long row = part.firstRow; row < part.endRow; ++row) {
+    const std::uint8_t* const from =
+        pixels_.data() + (top + row) * kWidth + (left + part.firstColumn);
+    std::copy(from, from + (part.endColumn - part.firstColumn),
+              block.pixels.begin() + row * width + part.firstColumn);
   }
   return block;
 }
@@ -369,17 +597,28 @@ void Screen::putImage(float x, float y, const ImageBlock& block, PutMode mode) {
   }
   const long long left = roundToWhole(x);
   const long long top = roundToWhole(y);
-  for (int row = 0; row < block.height; ++row) {
-    for (int column = 0; column < block.width; ++column) {
-      const long long px = left + column;
-      const long long py = top + row;
-      if (!onScreen(px, py)) continue;
-      const int colour = block.pixels[static_cast<std::size_t>(row) * block.width + column] & 15;
-      const int old = pixels_[static_cast<std::size_t>(py) * kWidth + static_cast<std::size_t>(px)];
-      setPixel(static_cast<int>(px), static_cast<int>(py),
-               mode == PutMode::Replace ? colour : (old ^ colour));
+  const Overlap part = overlapWithScreen(left, top, block.width, block.height);
+  if (part.empty()) return;
+  const long long count = part.endColumn - part.firstColumn;
+  std::uint8_t differs = 0;
+  for (long long row = part.firstRow; row < part.endRow; ++row) {
+    const std::uint8_t* const from = block.pixels.data() + row * block.width + part.firstColumn;
+    std::uint8_t* const to = pixels_.data() + (top + row) * kWidth + (left + part.firstColumn);
+    if (mode == PutMode::Replace) {
+      for (long long i = 0; i < count; ++i) {
+        const auto colour = static_cast<std::uint8_t>(from[i] & 15);
+        differs |= static_cast<std::uint8_t>(to[i] ^ colour);
+        to[i] = colour;
+      }
+    } else {
+      for (long long i = 0; i < count; ++i) {
+        const auto colour = static_cast<std::uint8_t>(from[i] & 15);
+        differs |= colour;
+        to[i] = static_cast<std::uint8_t>(to[i] ^ colour);
+      }
     }
   }
+  countChange(differs != 0);
 }
 
 }  // namespace zeva

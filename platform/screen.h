@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/image_block.h"
 
@@ -71,14 +72,30 @@ class Screen {
 
   // Whole-number access for back ends, screenshots and tests.
   const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
-  // Grows with every change of a pixel; back ends use it to see that nothing was drawn.
+  // Grows with every drawing operation that changed a pixel, and only then; back ends and
+  // the keyboard use it to see that nothing was drawn.
   std::uint64_t revision() const { return revision_; }
 
  private:
-  void setPixel(int x, int y, int colour);
-  void line(int x1, int y1, int x2, int y2, int colour);
+  // These return whether a pixel changed; the public operations count the change once.
+  bool writePixel(int x, int y, int colour);
+  bool line(int x1, int y1, int x2, int y2, int colour);
+  bool drawCharacter(unsigned char character);
   void fillRegion(int x, int y, int fillColour, int borderColour);
-  void drawCharacter(unsigned char character);
+  void countChange(bool changed);
+
+  struct Offset {
+    int x;
+    int y;  // upwards, as in the angle convention
+  };
+  static std::vector<Offset> walkQuarter(double rx, double ry);
+  // The quarters of the last few ellipses: a jet's sight or a cloud is drawn again and again.
+  const std::vector<Offset>& quarterOutline(double rx, double ry);
+  struct Quarter {
+    double rx = -1;
+    double ry = -1;
+    std::vector<Offset> points;
+  };
 
   std::array<std::uint8_t, kWidth * kHeight> pixels_{};
   std::uint64_t revision_ = 0;
@@ -86,6 +103,8 @@ class Screen {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   Pen pen_;
+  std::array<Quarter, 8> quarters_;
+  std::size_t nextQuarter_ = 0;
 };
 
 // The text printNumber writes for a value, without its trailing blank: a sign slot,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,40 @@ TEST(ScreenPixels, RevisionGrowsOnlyWhenAPixelChanges) {
   EXPECT_EQ(screen.revision(), start);
   screen.plot(5, 5, 3);
   EXPECT_GT(screen.revision(), start);
+}
+
+// The keyboard tells a wait for a key by a revision that stood still: every operation
+// must move it when it changed a pixel, here the last one of the screen, and never when
+// it is done again over itself.
+TEST(ScreenPixels, EachOperationMovesTheRevisionOnlyWhenItChangesAPixel) {
+  const ImageBlock blank{3, 2, std::vector<std::uint8_t>(6, 0)};
+  const ImageBlock bar{3, 2, std::vector<std::uint8_t>(6, 0x1C)};  // colour 12 and high bits
+  const std::pair<const char*, std::function<void(Screen&)>> operations[] = {
+      {"clear", [](Screen& s) { s.clearScreen(); }},
+      {"level line", [](Screen& s) { s.drawLine(-5, 479, 700, 479, 3); }},
+      {"steep line", [](Screen& s) { s.drawLine(639, 479, 600, -90, 3); }},
+      {"box", [](Screen& s) { s.drawLine(1, 1, 639, 479, 3, LineKind::Box); }},
+      {"filled box", [](Screen& s) { s.drawLine(-9, 470, 900, 479, 3, LineKind::FilledBox); }},
+      {"text", [](Screen& s) { s.locate(30, 78), s.printText("ZEV", false); }},
+      {"circle", [](Screen& s) { s.drawCircle(619, 479, 20, 3); }},
+      {"arc", [](Screen& s) { s.drawCircle(619, 479, 20, 3, 0.0f, 0.5f); }},
+      {"fill", [](Screen& s) { s.floodFill(0, 0, 3); }},
+      {"fill to a border", [](Screen& s) { s.floodFill(0, 0, 3, 2); }},
+      {"drawing string", [](Screen& s) { s.drawCommands("c3 r639 d479 l639 u479"); }},
+      {"replace", [&](Screen& s) { s.putImage(637, 478, bar, PutMode::Replace); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    Screen screen;
+    screen.plot(639, 479, 1);
+    const auto start = screen.revision();
+    operation(screen);
+    EXPECT_GT(screen.revision(), start) << name;
+    EXPECT_NE(screen.pixelAt(639, 479), 1) << name;
+    const auto drawn = screen.revision();
+    operation(screen);
+    screen.putImage(637, 478, blank, PutMode::ExclusiveOr);
+    EXPECT_EQ(screen.revision(), drawn) << name;
+  }
 }
 
 TEST(ScreenLines, SamePixelsWhicheverEndComesFirst) {
