@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/codepage.h"
-#include "platform/headless/script.h"
+#include "platform/key_names.h"
 
 namespace zeva {
 
@@ -74,12 +73,7 @@ void TraceWriter::onRest(double start, int units, SoundMode) {
 }
 
 void TraceWriter::onKey(double time, const std::string& key) {
-  std::string name = nameOfKey(key);
-  // A typed character beyond ASCII is a code page 437 byte; the trace is UTF-8.
-  if (name.size() == 1 && static_cast<unsigned char>(name[0]) >= 0x80) {
-    name = fromCodePage437(name);
-  }
-  writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(name) + "}");
+  writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(nameOfKey(key)) + "}");
 }
 
 void TraceWriter::writeEnd(double time, const std::string& stateJson) {
