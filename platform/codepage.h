@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ std::string toCodePage437(std::string_view utf8);
 // character it shows on screen: 1 to 31 and 127 their graphic characters (smileys,
 // arrows, the house), while 0 stays U+0000.
 std::string fromCodePage437(std::string_view cp437);
+
+// The UTF-8 character at position, moving position past it; nothing for a malformed
+// sequence (overlong, a surrogate, beyond U+10FFFF, cut short), and then position moves
+// past its longest valid beginning, at least one byte.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position);
 
 // One UTF-8 character (a code point) as a code page 437 byte, or 0 when it has none.
 unsigned char codePointToCodePage437(char32_t codePoint);
