@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "game/flow.h"
-#include "game/state.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"

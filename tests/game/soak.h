@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
+#include "game/flow.h"
 #include "platform/headless/headless_backend.h"
 
 namespace zeva::testing {

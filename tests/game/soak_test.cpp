@@ -11,7 +11,6 @@
 #include <string>
 
 #include "game/flow.h"
-#include "game/state.h"
 #include "platform/errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
