@@ -1,7 +1,6 @@
 #include "app/runner.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -25,8 +24,6 @@ namespace {
 constexpr double kHeadlessStartSeconds = 12 * 3600.0;
 // After the game's last tone, the window stays open until it has sounded, but no longer.
 constexpr double kMaxDrainSeconds = 1.0;
-// An error names what was wrong; beyond this many bytes it is only noise on the terminal.
-constexpr std::size_t kLongestMessage = 500;
 
 void writeStateFile(const Game& game, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
@@ -98,23 +95,7 @@ struct Run {
 }  // namespace
 
 void reportError(std::ostream& errors, const std::string& message) {
-  std::string line;
-  for (const char character : message) {
-    const auto byte = static_cast<unsigned char>(character);
-    // A script line of a megabyte is named by its start; cut between characters.
-    if (line.size() >= kLongestMessage && (byte & 0xC0) != 0x80) {
-      line += "...";
-      break;
-    }
-    if (byte < 0x20 || byte == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", byte);
-      line += code;
-    } else {
-      line += character;
-    }
-  }
-  errors << "zeva: " << line << std::endl;
+  errors << "zeva: " << printableLine(message) << std::endl;
 }
 
 int runProgram(const Options& options, std::ostream& errors) {

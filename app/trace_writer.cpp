@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/headless/script.h"
+#include "platform/key_names.h"
 
 namespace zeva {
 
@@ -39,7 +39,6 @@ void TraceWriter::onRest(double start, int units, SoundMode) {
 }
 
 void TraceWriter::onKey(double time, const std::string& key) {
-  // Key names are UTF-8, typed characters included.
   writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(nameOfKey(key)) + "}");
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -81,9 +82,27 @@ char32_t baseLetter(char32_t codePoint) {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Decodes the UTF-8 character at position, moving position past it. A malformed
-// sequence gives '?' and moves past its longest valid beginning (at least one byte).
+// Decodes the UTF-8 character at position, moving position past it.
 char32_t nextCodePoint(std::string_view text, std::size_t& position) {
+  return decodeUtf8(text, position).value_or(kReplacement);
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position) {
   const unsigned char lead = static_cast<unsigned char>(text[position++]);
   if (lead < 0x80) return lead;
   int length = 0;
@@ -104,34 +123,19 @@ char32_t nextCodePoint(std::string_view text, std::size_t& position) {
     if (lead == 0xF0) lowest = 0x90;
     if (lead == 0xF4) highest = 0x8F;
   } else {
-    return kReplacement;
+    return std::nullopt;
   }
   for (int i = 1; i < length; ++i) {
-    if (position >= text.size()) return kReplacement;
+    if (position >= text.size()) return std::nullopt;
     const unsigned char byte = static_cast<unsigned char>(text[position]);
     if (!isContinuation(byte) || (i == 1 && (byte < lowest || byte > highest))) {
-      return kReplacement;
+      return std::nullopt;
     }
     codePoint = (codePoint << 6) | (byte & 0x3F);
     ++position;
   }
   return codePoint;
 }
-
-void appendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
-}  // namespace
 
 unsigned char codePointToCodePage437(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<unsigned char>(codePoint);

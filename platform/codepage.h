@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ std::string fromCodePage437(std::string_view cp437);
 
 // The code points of UTF-8 text; each malformed sequence stands as one '?'.
 std::u32string codePointsOf(std::string_view utf8);
+
+// The UTF-8 character at position, moving position past it; nothing for a malformed
+// sequence (overlong, a surrogate, beyond U+10FFFF, cut short), and then position moves
+// past its longest valid beginning, at least one byte.
+std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& position);
 
 // One UTF-8 character (a code point) as a code page 437 byte, or 0 when it has none.
 // Letters that code page 437 lacks give their base letter (ã -> a).

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace zeva {
 
@@ -21,5 +24,11 @@ class ProgramEnd : public std::exception {
  private:
   int status_;
 };
+
+// Text from outside the program (an option, a script line) made fit for one line of a
+// terminal: control characters and bytes that are not UTF-8 become "\xHH" codes, and
+// past `longest` bytes the line is cut between characters and ends in "...".
+inline constexpr std::size_t kLongestErrorLine = 500;
+std::string printableLine(std::string_view text, std::size_t longest = kLongestErrorLine);
 
 }  // namespace zeva

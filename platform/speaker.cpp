@@ -21,7 +21,8 @@ void Speaker::tone(float frequency, float ticks) {
   if (!std::isfinite(ticks) || ticks < 0) throw IllegalFunctionCall();
   const float unitsExact = ticks * static_cast<float>(kUnitsPerToneTick);
   const int units = roundToWhole(unitsExact);
-  const int hertz = roundToWhole(frequency);
+  // Recorded as it sounds, within what the generator can make.
+  const int hertz = std::clamp(roundToWhole(frequency), kLowestFrequency, kHighestFrequency);
 
   if (units == 0) {
     const double now = backend_.now();
@@ -31,7 +32,7 @@ void Speaker::tone(float frequency, float ticks) {
     if (observer_) observer_->onTone(now, hertz, 0, mode_);
     return;
   }
-  const double start = enqueue(std::clamp(hertz, kLowestFrequency, kHighestFrequency), units);
+  const double start = enqueue(hertz, units);
   if (observer_) observer_->onTone(start, hertz, units, mode_);
 }
 

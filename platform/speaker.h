@@ -17,7 +17,8 @@ inline constexpr double kUnitsPerToneTick = 22.0;
 class SoundObserver {
  public:
   virtual ~SoundObserver() = default;
-  // Every call of tone(), after rounding; units 0 for a silencing call.
+  // Every call of tone(), after rounding, with the frequency that sounds (37 to 32767 Hz);
+  // units 0 for a silencing call.
   virtual void onTone(double start, int frequency, int units, SoundMode mode) = 0;
   // Every note and silence that playMusic queues, with the mode it was queued in.
   virtual void onNote(double start, int frequency, int units, SoundMode mode) = 0;

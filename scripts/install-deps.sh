@@ -6,6 +6,9 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-d
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth xdotool imagemagick)
 fi
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -8,20 +8,7 @@
 
 namespace zeva {
 
-HeadlessBackend::HeadlessBackend(std::vector<ScriptLine> script) : script_(std::move(script)) {
-  for (std::size_t i = 0; i < script_.size(); ++i) {
-    const auto kind = script_[i].kind;
-    const bool pressesKeys = kind == ScriptLine::Kind::Key || kind == ScriptLine::Kind::Type ||
-                             kind == ScriptLine::Kind::Burst;
-    if (pressesKeys && (script_[i].keys.empty() || script_[i].presses() == 0)) {
-      throw ScriptError("script line " + std::to_string(script_[i].lineNumber) + ": no keys");
-    }
-    if (kind == ScriptLine::Kind::After &&
-        (i + 1 == script_.size() || script_[i + 1].kind != ScriptLine::Kind::Key)) {
-      throw ScriptError("script line " + std::to_string(script_[i].lineNumber) +
-                        ": after must be followed by a key line");
-    }
-  }
+HeadlessBackend::HeadlessBackend(Script script) : script_(std::move(script)) {
   // An `after` on the first line counts from the start of the run.
   armIfAfter();
 }
@@ -40,7 +27,7 @@ void HeadlessBackend::queueSound(double, int, int) { ++soundsQueued_; }
 
 void HeadlessBackend::stopSound() { ++soundStops_; }
 
-bool HeadlessBackend::scriptUsedUp() const { return next_ >= script_.size(); }
+bool HeadlessBackend::scriptUsedUp() const { return next_ >= script_.endPosition(); }
 
 void HeadlessBackend::deliverAtWait(Keyboard& keyboard) {
   for (;;) {
@@ -50,54 +37,51 @@ void HeadlessBackend::deliverAtWait(Keyboard& keyboard) {
       pressArmedKey(keyboard);
       return;
     }
-    if (next_ >= script_.size()) throw ProgramEnd(0);
-    const ScriptLine& line = script_[next_];
-    switch (line.kind) {
-      case ScriptLine::Kind::Wait:
-        now_ += line.units;
-        finishLine();
+    if (scriptUsedUp()) throw ProgramEnd(0);
+    const Script::Command command = script_.commandAt(next_);
+    switch (command.kind) {
+      case Script::Kind::Wait:
+        now_ += command.units;
+        finishCommand(command);
         break;
-      case ScriptLine::Kind::Shot:
-        if (writeScreenshot_) writeScreenshot_(line.path);
-        finishLine();
+      case Script::Kind::Shot:
+        if (writeScreenshot_) writeScreenshot_(std::string(command.text));
+        finishCommand(command);
         break;
-      case ScriptLine::Kind::State:
-        if (writeState_) writeState_(line.path);
-        finishLine();
+      case Script::Kind::State:
+        if (writeState_) writeState_(std::string(command.text));
+        finishCommand(command);
         break;
-      case ScriptLine::Kind::Key:
-      case ScriptLine::Kind::Type:
-        keyboard.press(line.keyOfPress(pressed_++));
-        if (pressed_ == line.presses()) finishLine();
+      case Script::Kind::Key:
+      case Script::Kind::Type:
+        keyboard.press(std::string(command.keyOfPress(pressed_++)));
+        if (pressed_ == command.presses()) finishCommand(command);
         return;
-      case ScriptLine::Kind::Burst:
-        for (const auto& key : line.keys) keyboard.press(key);
-        finishLine();
+      case Script::Kind::Burst:
+        for (const auto key : command.burstKeys()) keyboard.press(std::string(key));
+        finishCommand(command);
         return;
-      case ScriptLine::Kind::After:  // consumed by armIfAfter
-        finishLine();
-        break;
     }
   }
 }
 
 void HeadlessBackend::pressArmedKey(Keyboard& keyboard) {
   afterDeadline_.reset();
-  const ScriptLine& line = script_[next_];
-  keyboard.press(line.keyOfPress(pressed_++));
-  if (pressed_ == line.presses()) finishLine();
+  const Script::Command command = script_.commandAt(next_);
+  keyboard.press(std::string(command.keyOfPress(pressed_++)));
+  if (pressed_ == command.presses()) finishCommand(command);
 }
 
-void HeadlessBackend::finishLine() {
-  ++next_;
+void HeadlessBackend::finishCommand(const Script::Command& command) {
+  next_ = command.next;
   pressed_ = 0;
   armIfAfter();
 }
 
 void HeadlessBackend::armIfAfter() {
-  if (next_ >= script_.size() || script_[next_].kind != ScriptLine::Kind::After) return;
-  afterDeadline_ = now_ + script_[next_].units;
-  ++next_;
+  if (scriptUsedUp()) return;
+  const Script::Command command = script_.commandAt(next_);
+  if (command.after) afterDeadline_ = now_ + *command.after;
 }
 
 }  // namespace zeva

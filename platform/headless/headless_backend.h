@@ -18,7 +18,7 @@ namespace zeva {
 // run ends with ProgramEnd(0).
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(std::vector<ScriptLine> script = {});
+  explicit HeadlessBackend(Script script = {});
 
   double now() override { return now_; }
   void waitUntil(double units) override;
@@ -44,15 +44,15 @@ class HeadlessBackend : public Backend {
  private:
   void deliverAtWait(Keyboard& keyboard);
   void pressArmedKey(Keyboard& keyboard);
-  // The current line is done: go on, and arm the deadline of an `after` that follows.
-  void finishLine();
+  // The current command is done: go on, and arm the deadline of a key timed by `after`.
+  void finishCommand(const Script::Command& command);
   void armIfAfter();
 
   double now_ = 0;
-  std::vector<ScriptLine> script_;
-  std::size_t next_ = 0;                 // next script line
+  Script script_;
+  std::size_t next_ = 0;                 // where the next command starts
   std::size_t pressed_ = 0;              // keys of the current key or type line already pressed
-  std::optional<double> afterDeadline_;  // when the key line at next_ is due
+  std::optional<double> afterDeadline_;  // when the key command at next_ is due
   std::size_t soundsQueued_ = 0;
   std::size_t soundStops_ = 0;
   std::function<void(const std::string&)> writeScreenshot_;

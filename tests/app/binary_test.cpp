@@ -75,6 +75,7 @@ TEST_F(GameBinary, BadOptionsEndWithStatusTwoAndOneLineNamingThem) {
       {{"--nonsense"}, "--nonsense"},
       {{"--clock", "7:00"}, "7:00"},
       {{"--scene", "12"}, "12"},
+      {{"--clock", std::string(2000, '\x80')}, "'\\x80\\x80"},
       {{"--headless"}, "--script"},
       {{"--headless", "--script", file("missing.txt").string()}, "missing.txt"},
       {{"--headless", "--script", script.string(), "--trace", "/nonexistent-dir/t.jsonl"},
@@ -115,6 +116,7 @@ TEST_F(GameBinary, ABinaryOrHugeScriptLineGivesOneShortPlainLine) {
   } cases[] = {
       {"key \x1b[2J\x0b\x0c\n", "unknown key '\\x1B[2J\\x0B\\x0C'"},
       {"key " + std::string(1000000, 'a') + "\n", "unknown key 'aaaa"},
+      {"key " + std::string(2000, '\x80') + "\n", "unknown key '\\x80\\x80"},
   };
   for (const auto& c : cases) {
     const fs::path script = writeFile("bad.txt", c.contents);
@@ -126,6 +128,7 @@ TEST_F(GameBinary, ABinaryOrHugeScriptLineGivesOneShortPlainLine) {
     EXPECT_LT(lines[0].size(), 600u);
     for (const char character : lines[0]) {
       EXPECT_FALSE(static_cast<unsigned char>(character) < 0x20) << lines[0];
+      EXPECT_FALSE(static_cast<unsigned char>(character) >= 0x80) << lines[0];
     }
   }
 }

@@ -23,7 +23,7 @@ inline const std::string kRegister =
     "type Bia\n"
     "key enter\n";
 
-inline std::vector<ScriptLine> scriptOf(const std::string& text) {
+inline Script scriptOf(const std::string& text) {
   std::istringstream in(text);
   return parseScript(in, "test script");
 }

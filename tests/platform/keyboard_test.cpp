@@ -21,7 +21,7 @@ class PollRecorder : public HeadlessBackend {
   std::vector<bool> polls;
 };
 
-std::vector<ScriptLine> script(const std::string& text) {
+Script script(const std::string& text) {
   std::istringstream in(text);
   return parseScript(in, "test.keys");
 }

@@ -3,16 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "platform/keyboard.h"
 
 namespace zeva {
 namespace {
 
-std::vector<ScriptLine> parse(const std::string& text) {
+Script parseText(const std::string& text) {
   std::istringstream in(text);
   return parseScript(in, "battle.keys");
 }
+
+// The commands of a script, which point into it.
+struct Parsed {
+  explicit Parsed(const std::string& text)
+      : script(parseText(text)), lines(script.begin(), script.end()) {}
+  std::size_t size() const { return lines.size(); }
+  const Script::Command& operator[](std::size_t i) const { return lines[i]; }
+
+  Script script;
+  std::vector<Script::Command> lines;
+};
+
+Parsed parse(const std::string& text) { return Parsed(text); }
 
 TEST(Script, ParsesEveryCommand) {
   const auto lines = parse(
@@ -25,38 +40,56 @@ TEST(Script, ParsesEveryCommand) {
       "after 40\n"
       "key esc\r\n"
       "shot out/first.png\n"
-      "   state out/first.json\n");
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[0].kind, ScriptLine::Kind::Key);
-  EXPECT_EQ(lines[0].keys, std::vector<std::string>{"\r"});
-  EXPECT_EQ(lines[0].count, 3);
+      "   state out/first.json\n"
+      "wait 7\n"
+      "key ç 10000\n");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0].kind, Script::Kind::Key);
+  EXPECT_EQ(lines[0].text, "\r");
+  EXPECT_EQ(lines[0].count, 3u);
   EXPECT_EQ(lines[0].presses(), 3u);
-  EXPECT_EQ(lines[0].lineNumber, 3);
-  EXPECT_EQ(lines[1].kind, ScriptLine::Kind::Type);
-  std::string typed;
-  for (const auto& key : lines[1].keys) typed += key;
-  EXPECT_EQ(typed, " Ana # Maria");  // everything after the first blank
-  EXPECT_EQ(lines[2].keys, (std::vector<std::string>{keys::extended(keys::kUp), ".", ","}));
-  EXPECT_EQ(lines[3].kind, ScriptLine::Kind::Wait);
+  EXPECT_EQ(lines[0].after, std::nullopt);
+  EXPECT_EQ(lines[1].kind, Script::Kind::Type);
+  EXPECT_EQ(lines[1].text, " Ana # Maria");  // everything after the first blank
+  EXPECT_EQ(lines[1].presses(), 12u);
+  EXPECT_EQ(lines[1].keyOfPress(1), "A");
+  EXPECT_EQ(lines[2].kind, Script::Kind::Burst);
+  EXPECT_EQ(lines[2].burstKeys(),
+            (std::vector<std::string_view>{keys::extended(keys::kUp), ".", ","}));
+  EXPECT_EQ(lines[3].kind, Script::Kind::Wait);
   EXPECT_EQ(lines[3].units, 12.5);
-  EXPECT_EQ(lines[4].kind, ScriptLine::Kind::After);
-  EXPECT_EQ(lines[4].units, 40);
-  EXPECT_EQ(lines[5].keys, std::vector<std::string>{"\x1b"});
-  EXPECT_EQ(lines[6].kind, ScriptLine::Kind::Shot);
-  EXPECT_EQ(lines[6].path, "out/first.png");
-  EXPECT_EQ(lines[7].kind, ScriptLine::Kind::State);
-  EXPECT_EQ(lines[7].lineNumber, 10);
+  EXPECT_EQ(lines[4].kind, Script::Kind::Key);  // the after times the key line under it
+  EXPECT_EQ(lines[4].after, 40);
+  EXPECT_EQ(lines[4].text, "\x1b");
+  EXPECT_EQ(lines[5].kind, Script::Kind::Shot);
+  EXPECT_EQ(lines[5].text, "out/first.png");
+  EXPECT_EQ(lines[6].kind, Script::Kind::State);
+  EXPECT_EQ(lines[6].text, "out/first.json");
+  EXPECT_EQ(lines[7].units, 7);
+  EXPECT_EQ(lines[8].text, "\x87");  // code page 437
+  EXPECT_EQ(lines[8].count, 10000u);
 }
 
-// Ten thousand copies of a key on each of a million lines would not fit in memory.
-TEST(Script, ACountStaysANumber) {
-  std::string text;
-  for (int i = 0; i < 1000; ++i) text += "key a 10000\n";
-  const auto lines = parse(text);
-  ASSERT_EQ(lines.size(), 1000u);
-  for (const auto& line : lines) {
-    ASSERT_EQ(line.keys.size(), 1u);
-    ASSERT_EQ(line.presses(), 10000u);
+// A script is held in about the room of its file, whatever its lines: ten thousand
+// copies of a key stay one count, a typed line its bytes.
+TEST(Script, HoldsNoMoreThanItsFile) {
+  const std::string lines[] = {"key a\n",
+                               "key up\n",
+                               "key a 10000\n",
+                               "after 1e9\nkey a\n",
+                               "after 0.25\nkey a\n",
+                               "wait 1\n",
+                               "wait 1.25\n",
+                               "type a\n",
+                               "burst a b up\n",
+                               "shot a\n",
+                               "state b\n",
+                               "type " + std::string((1 << 20) - 6, 'x') + "\n"};
+  for (const std::string& line : lines) {
+    std::string text;
+    while (text.size() < 100000) text += line;
+    const Script script = parseText(text);
+    EXPECT_LE(script.bytesHeld(), text.size()) << line.substr(0, 20);
   }
 }
 
@@ -107,8 +140,8 @@ TEST(Script, ALineBeyondAMegabyteIsRefusedWithoutReadingOn) {
 TEST(Script, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
   const auto lines = parse("\xEF\xBB\xBFkey enter\ntype \xEF\xBB\xBF\n");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].keys, std::vector<std::string>{"\r"});
-  EXPECT_EQ(lines[1].keys.size(), 1u);  // inside a line it is a character to type
+  EXPECT_EQ(lines[0].text, "\r");
+  EXPECT_EQ(lines[1].presses(), 1u);  // inside a line it is a character to type
 }
 
 TEST(Script, MissingFileIsNamed) {
@@ -118,40 +151,6 @@ TEST(Script, MissingFileIsNamed) {
   } catch (const ScriptError& error) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent/zeva.keys"), std::string::npos);
   }
-}
-
-TEST(Script, KeyNamesAndTheirInverse) {
-  const struct {
-    const char* name;
-    std::string key;
-  } cases[] = {{"enter", "\r"},
-               {"esc", "\x1b"},
-               {"space", " "},
-               {"backspace", "\b"},
-               {"tab", "\t"},
-               {"up", keys::extended(72)},
-               {"down", keys::extended(80)},
-               {"left", keys::extended(75)},
-               {"right", keys::extended(77)},
-               {"insert", keys::extended(82)},
-               {"delete", keys::extended(83)},
-               {"home", keys::extended(71)},
-               {"end", keys::extended(79)},
-               {"pageup", keys::extended(73)},
-               {"pagedown", keys::extended(81)},
-               {"f1", keys::extended(59)},
-               {"f10", keys::extended(68)},
-               {"a", "a"},
-               {"S", "S"},
-               {".", "."},
-               {"#", "#"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(keyFromName(c.name), c.key) << c.name;
-    EXPECT_EQ(nameOfKey(c.key), c.name) << c.name;
-  }
-  EXPECT_EQ(keyFromName("f11"), std::nullopt);
-  EXPECT_EQ(keyFromName(""), std::nullopt);
-  EXPECT_EQ(nameOfKey(keys::extended(30)), "code-0-30");
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(SpeakerFixture, FrequenciesOutsideTheGeneratorAreClampedNotRefused) {
   EXPECT_EQ(backend.sounds[0].first, 37);
   EXPECT_EQ(backend.sounds[1].first, 37);
   EXPECT_EQ(backend.sounds[2].first, 32767);
-  EXPECT_EQ(log.entries[1].frequency, -50);  // the log keeps what the game asked for
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(log.entries[i].frequency, backend.sounds[i].first) << "logged as it sounds";
+  }
 }
 
 TEST_F(SpeakerFixture, BadDurationsAreIllegal) {
