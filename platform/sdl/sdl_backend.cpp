@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -175,6 +176,15 @@ bool invisibleDriverChosenBySdl() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// A machine whose kernel offers no direct rendering device has no GPU to draw with.
+bool gpuPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -236,6 +246,15 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
     throw std::runtime_error("cannot open the display: no display found (is DISPLAY set?)");
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Without a GPU, SDL's OpenGL renderer runs on Mesa's software rasteriser, which
+  // starts a thread per core and maps LLVM only to scale one 640 x 480 picture; SDL's
+  // own software renderer does that with less time, memory and start-up. A renderer
+  // named in SDL_RENDER_DRIVER still wins.
+  if (!gpuPresent()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Else SDL probes OpenGL once more to decide how to back the window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
 
   const int scale = windowScale(0);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
