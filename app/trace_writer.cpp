@@ -1,5 +1,9 @@
 #include "app/trace_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -14,13 +18,24 @@ std::string jsonTime(double units) {
   return std::string(text, result.ptr);
 }
 
-TraceWriter::TraceWriter(const std::string& path) : path_(path), out_(path, std::ios::binary) {
-  if (!out_) throw OutputError("cannot write the trace " + path);
+TraceWriter::TraceWriter(const std::string& path)
+    : path_(path), file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+  if (file_ < 0) throw OutputError("cannot write the trace " + path);
 }
 
-void TraceWriter::writeLine(const std::string& line) {
-  out_ << line << '\n';
-  if (!out_) throw OutputError("cannot write the trace " + path_);
+TraceWriter::~TraceWriter() { close(file_); }
+
+void TraceWriter::writeLine(std::string line) {
+  // Each line reaches the file as it happens, in one write: a window's trace can be
+  // followed while the game runs, and a killed program leaves every line up to its end.
+  line += '\n';
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t count = write(file_, line.data() + written, line.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) throw OutputError("cannot write the trace " + path_);
+    written += static_cast<std::size_t>(count);
+  }
 }
 
 void TraceWriter::onTone(double start, int frequency, int units, SoundMode mode) {
@@ -44,8 +59,6 @@ void TraceWriter::onKey(double time, const std::string& key) {
 
 void TraceWriter::writeEnd(double time, const std::string& stateJson) {
   writeLine("{\"t\":" + jsonTime(time) + ",\"end\":" + stateJson + "}");
-  out_.flush();
-  if (!out_) throw OutputError("cannot write the trace " + path_);
 }
 
 }  // namespace zeva

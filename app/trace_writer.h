@@ -1,6 +1,5 @@
 #pragma once
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +23,9 @@ class TraceWriter : public SoundObserver {
  public:
   // Throws OutputError when the file cannot be opened.
   explicit TraceWriter(const std::string& path);
+  ~TraceWriter() override;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
 
   void onTone(double start, int frequency, int units, SoundMode mode) override;
   void onNote(double start, int frequency, int units, SoundMode mode) override;
@@ -34,10 +36,10 @@ class TraceWriter : public SoundObserver {
   void writeEnd(double time, const std::string& stateJson);
 
  private:
-  void writeLine(const std::string& line);
+  void writeLine(std::string line);
 
   std::string path_;
-  std::ofstream out_;
+  int file_;
 };
 
 }  // namespace zeva

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,9 +33,17 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kSampleRate = 48000;
-constexpr int kAudioBufferSamples = 512;  // about 11 ms of latency
-// A wait for a key gives up the processor for at most this long per poll.
-constexpr int kIdleWaitMilliseconds = 1;
+constexpr int kAudioBufferSamples = 512;  // about 11 ms
+// The audio plays the Speaker's schedule this many buffers after it is handed over:
+// one for the buffer rendered ahead of what is heard, one for a game that is late.
+constexpr int kSoundLeadBuffers = 2;
+// After a wait the game's time is the deadline it waited for, as long as the steady
+// clock is no further past it than this: a late wake-up is then made up by the next
+// wait instead of adding up. Less than the lead's room for lateness, so that the sound
+// of a game this late still lands in its place.
+constexpr double kCatchUpUnits = 0.75 * kAudioBufferSamples / kSampleRate * kUnitsPerSecond;
+// A game waiting for a key sleeps on the event queue for at most this long at a time.
+constexpr int kLongestIdleWaitMilliseconds = 100;
 // waitUntil sleeps in steps no longer than this, so that events stay handled.
 constexpr std::chrono::microseconds kWaitStep{2000};
 constexpr std::chrono::microseconds kFramePeriod{1000000 / 60};
@@ -123,6 +132,15 @@ bool invisibleDriverChosenBySdl() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
+// A machine whose kernel offers no direct rendering device has no GPU to draw with.
+bool gpuPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -143,8 +161,14 @@ struct SdlBackend::Impl {
   void openAudio();
   static void renderAudio(void* self, Uint8* stream, int length);
 
+  // The steady clock since the start, in units, and the game's time read from it.
+  double steadyUnits() const;
+  double gameTime();
+
   SdlOptions options;
   SteadyClock::time_point start = SteadyClock::now();
+  double reachedDeadline = 0;  // the latest time a waitUntil waited for
+  double reportedTime = 0;     // the game's time never runs backwards
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -178,6 +202,15 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
     throw std::runtime_error("cannot open the display: no display found (is DISPLAY set?)");
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Without a GPU, SDL's OpenGL renderer runs on Mesa's software rasteriser, which
+  // starts a thread per core and maps LLVM only to scale one 640 x 480 picture; SDL's
+  // own software renderer does that with less time, memory and start-up. A renderer
+  // named in SDL_RENDER_DRIVER still wins.
+  if (!gpuPresent()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Else SDL probes OpenGL once more to decide how to back the window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
 
   const int scale = windowScale(0);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -238,7 +271,7 @@ void SdlBackend::Impl::openAudio() {
     std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
     return;
   }
-  sounds.emplace(obtained.freq);
+  sounds.emplace(obtained.freq, kSoundLeadBuffers * obtained.samples);
   SDL_PauseAudioDevice(audioDevice, 0);
 }
 
@@ -364,17 +397,31 @@ void SdlBackend::attach(const Screen& screen, const Speaker& speaker) {
   impl_->speakerRevisionAtLastPoll = speaker.revision();
 }
 
-double SdlBackend::now() {
-  const std::chrono::duration<double> elapsed = SteadyClock::now() - impl_->start;
+double SdlBackend::Impl::steadyUnits() const {
+  const std::chrono::duration<double> elapsed = SteadyClock::now() - start;
   return elapsed.count() * kUnitsPerSecond;
 }
 
+double SdlBackend::Impl::gameTime() {
+  const double steady = steadyUnits();
+  const double time = steady - reachedDeadline < kCatchUpUnits ? reachedDeadline : steady;
+  reportedTime = std::max(reportedTime, time);
+  return reportedTime;
+}
+
+double SdlBackend::now() { return impl_->gameTime(); }
+
 void SdlBackend::waitUntil(double units) {
+  // Every deadline is measured from the one start, so a wake-up that came late
+  // shortens the next wait.
   for (;;) {
     impl_->handlePendingEvents();
     impl_->presentIfDue();
-    const double remainingUnits = units - now();
-    if (remainingUnits <= 0) return;
+    const double remainingUnits = units - impl_->steadyUnits();
+    if (remainingUnits <= 0) {
+      impl_->reachedDeadline = std::max(impl_->reachedDeadline, units);
+      return;
+    }
     const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::duration<double>(remainingUnits / kUnitsPerSecond));
     std::this_thread::sleep_for(std::min(remaining + std::chrono::microseconds(1), kWaitStep));
@@ -388,10 +435,11 @@ void SdlBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   impl.speakerRevisionAtLastPoll = speakerRevision;
   if (idle && impl.pendingKeys.empty()) {
     impl.presentIfChanged();
-    // A short sleep and then one read of the display's events: SDL's own timed wait
-    // reads the display connection several times per call, which alone costs about 3 %
-    // of a core in a loop that waits for a key.
-    SDL_Delay(kIdleWaitMilliseconds);
+    // Nothing else is due while the game waits (the frame is on screen, the sound
+    // plays by itself): sleep on the event queue, which under X11 waits in poll() on
+    // the display connection and wakes the moment a key arrives. A null event leaves
+    // it in the queue for the handling below.
+    SDL_WaitEventTimeout(nullptr, kLongestIdleWaitMilliseconds);
     impl.handlePendingEvents();
     impl.deliverKeys(keyboard);
     return;
@@ -405,10 +453,10 @@ void SdlBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   impl.deliverKeys(keyboard);
 }
 
-void SdlBackend::queueSound(double /*start*/, int frequency, int units) {
+void SdlBackend::queueSound(double start, int frequency, int units) {
   if (impl_->audioDevice == 0) return;
   SDL_LockAudioDevice(impl_->audioDevice);
-  impl_->sounds->push(frequency, units);
+  impl_->sounds->push(start, frequency, units);
   SDL_UnlockAudioDevice(impl_->audioDevice);
 }
 

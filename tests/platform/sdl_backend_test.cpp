@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -147,36 +148,80 @@ int soundingSamples(SquareWaveQueue& queue, std::size_t count) {
   return sounding;
 }
 
+std::vector<std::int16_t> rendered(SquareWaveQueue& queue, std::size_t count) {
+  std::vector<std::int16_t> samples(count);
+  queue.render(samples.data(), samples.size());
+  return samples;
+}
+
+constexpr double kSamplesPerUnit = 48000 * 2048.0 / 1193182.0;  // 82.39
+
 TEST(SquareWaveQueue, ShortTonesKeepTheirExactTotalLength) {
-  // One unit is 2048/1193182 s: 82.39 samples at 48 kHz; a thousand of them must not
-  // lose the fractions.
-  SquareWaveQueue queue(48000);
-  for (int i = 0; i < 1000; ++i) queue.push(1000, 1);
-  const double expected = 1000 * 2048.0 / 1193182.0 * 48000;
-  EXPECT_NEAR(soundingSamples(queue, 100000), expected, 1.0);
+  // A thousand one-unit tones must not lose the fractions of their 82.39 samples.
+  SquareWaveQueue queue(48000, 0);
+  for (int i = 0; i < 1000; ++i) queue.push(i, 1000, 1);
+  EXPECT_NEAR(soundingSamples(queue, 100000), 1000 * kSamplesPerUnit, 1.0);
 }
 
 TEST(SquareWaveQueue, SilencePlaysInOrderAndStopCutsOff) {
-  SquareWaveQueue queue(48000);
-  queue.push(0, 10);    // ~824 samples of silence
-  queue.push(500, 10);  // then a tone
-  std::vector<std::int16_t> samples(2000);
-  queue.render(samples.data(), samples.size());
-  EXPECT_EQ(samples[800], 0);
-  EXPECT_NE(samples[830], 0);
-  queue.push(500, 100);
+  SquareWaveQueue queue(48000, 0);
+  queue.push(0, 0, 10);     // 824 samples of silence
+  queue.push(10, 500, 10);  // then a tone
+  const std::vector<std::int16_t> samples = rendered(queue, 2000);
+  EXPECT_EQ(samples[823], 0);
+  EXPECT_NE(samples[824], 0);
+  queue.push(20, 500, 100);
   queue.clear();
   EXPECT_EQ(soundingSamples(queue, 5000), 0);
 }
 
-TEST(SquareWaveQueue, SquareWaveHasTheFrequency) {
-  SquareWaveQueue queue(48000);
-  queue.push(1200, 583);  // about one second
-  std::vector<std::int16_t> samples(48000);
-  queue.render(samples.data(), samples.size());
-  int rises = 0;
-  for (std::size_t i = 1; i < samples.size(); ++i) rises += samples[i - 1] < 0 && samples[i] > 0;
-  EXPECT_NEAR(rises, 1200, 2);
+TEST(SquareWaveQueue, ThePhaseRunsOnFromToneToTone) {
+  // One second of 1200 Hz as one tone or as 583 touching one-unit tones: the same wave.
+  for (const int pieces : {1, 583}) {
+    SquareWaveQueue queue(48000, 0);
+    for (int i = 0; i < pieces; ++i) queue.push(i * 583 / pieces, 1200, 583 / pieces);
+    const std::vector<std::int16_t> samples = rendered(queue, 48000);
+    int rises = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) rises += samples[i - 1] < 0 && samples[i] > 0;
+    EXPECT_NEAR(rises, 1200, 2) << pieces << " pieces";
+  }
+}
+
+TEST(SquareWaveQueue, AnEntryHandedOverAfterABufferWasRenderedStillTouchesItsPredecessor) {
+  // The first entry plays `lead` samples after what was rendered; the audio then
+  // renders a whole buffer ahead of the game, which hands over the next entry only
+  // when the first has ended in the schedule.
+  SquareWaveQueue queue(48000, 1024);
+  queue.push(100, 700, 3);
+  std::vector<std::int16_t> samples = rendered(queue, 512);
+  queue.push(103, 900, 2);
+  const std::vector<std::int16_t> rest = rendered(queue, 2000);
+  samples.insert(samples.end(), rest.begin(), rest.end());
+  const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });
+  const auto last = std::find(first, samples.end(), 0);
+  EXPECT_EQ(first - samples.begin(), 1024);
+  EXPECT_NEAR(last - first, 5 * kSamplesPerUnit, 1.0);
+  EXPECT_EQ(queue.lateStarts(), 0u);
+}
+
+TEST(SquareWaveQueue, AfterAStallTheLateEntryStartsOneLeadOnAndTheNextKeepTheirSpacing) {
+  SquareWaveQueue queue(48000, 1024);
+  queue.push(0, 700, 10);  // samples 1024 to 1848
+  EXPECT_EQ(soundingSamples(queue, 4000), 824);
+  queue.push(10, 700, 10);  // its place has been rendered already
+  queue.push(20, 0, 5);
+  queue.push(25, 700, 10);
+  const std::vector<std::int16_t> samples = rendered(queue, 6000);
+  const auto soundAt = [&](double sample) {
+    return samples[static_cast<std::size_t>(sample)] != 0;
+  };
+  EXPECT_FALSE(soundAt(1023));
+  EXPECT_TRUE(soundAt(1024));
+  EXPECT_TRUE(soundAt(1024 + 10 * kSamplesPerUnit - 1));
+  EXPECT_FALSE(soundAt(1024 + 10 * kSamplesPerUnit + 1));
+  EXPECT_FALSE(soundAt(1024 + 15 * kSamplesPerUnit - 1));
+  EXPECT_TRUE(soundAt(1024 + 15 * kSamplesPerUnit + 1));
+  EXPECT_EQ(queue.lateStarts(), 1u);
 }
 
 }  // namespace

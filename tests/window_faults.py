@@ -1,0 +1,277 @@
+#!/usr/bin/python3
+"""The real window's faults under Xvfb.
+
+Each case starts the game in a window, brings it to a moment (a shot in flight, an
+explosion, a tune, the exit sequence, a helicopter attack), does something to it (closes
+the window with or without a window manager, sends SIGINT or SIGTERM, holds a key down)
+and expects the game to end within a second with status 0 and a trace of whole lines.
+
+Usage: window_faults.py PATH_TO_ZEVA [CASE...]    window_faults.py --list
+"""
+import ctypes
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ZEVA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+ONLY = sys.argv[2:]
+END_WITHIN = 1.0  # seconds from the fault to the end of the program
+
+
+class Failure(Exception):
+    pass
+
+
+def x11(*args, check=True):
+    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+
+
+class Game:
+    def __init__(self, work, env=None):
+        self.trace = os.path.join(work, "trace.jsonl")
+        self.stderr_path = os.path.join(work, "stderr")
+        self.work = work
+        environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
+        environment.update(env or {})
+        with open(self.stderr_path, "w") as stderr:
+            # A shell or test runner may have left SIGINT ignored; the game must see it.
+            self.process = subprocess.Popen(
+                [ZEVA, "--window", "--trace", self.trace], env=environment, stderr=stderr,
+                preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        self.window = None
+        for _ in range(100):
+            found = x11("xdotool", "search", "--name", "^ZEVA$", check=False).split()
+            if found:
+                self.window = found[0]
+                break
+            if self.process.poll() is not None:
+                raise Failure("the game ended before its window opened")
+            time.sleep(0.05)
+        if self.window is None:
+            raise Failure("no window named ZEVA appeared")
+        x11("xdotool", "windowfocus", "--sync", self.window, check=False)
+
+    def keys(self, *names):
+        x11("xdotool", "key", "--delay", "40", *names)
+
+    def type(self, text):
+        x11("xdotool", "type", "--delay", "40", text)
+
+    def lines(self):
+        try:
+            with open(self.trace) as trace:
+                return [json.loads(line) for line in trace if line.endswith("\n")]
+        except FileNotFoundError:
+            return []
+
+    def wait_for(self, what, test, timeout=8.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lines = self.lines()
+            if test(lines):
+                return lines
+            if self.process.poll() is not None:
+                raise Failure(f"the game ended before {what}")
+            time.sleep(0.01)
+        raise Failure(f"no {what} within {timeout} s")
+
+    def keys_read(self, key):
+        return sum(1 for line in self.lines() if line.get("key") == key)
+
+    def to_key_loop(self):
+        self.keys("Return")
+        self.wait_for("the registration", lambda l: any(x.get("key") == "enter" for x in l))
+        self.type("ANA")
+        self.keys("Return")
+        self.type("BETO")
+        self.keys("Return")
+        self.wait_for("the first sortie", lambda l: sum(x.get("key") == "enter" for x in l) >= 3)
+        time.sleep(0.8)  # the scene, the jets and the panel are drawn
+
+    def finish(self, timeout=END_WITHIN):
+        try:
+            status = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure(f"still running {timeout} s after the fault")
+        if status != 0:
+            raise Failure(f"ended with status {status}")
+        with open(self.trace) as trace:
+            text = trace.read()
+        if not text.endswith("\n") or '"end":' not in text.splitlines()[-1]:
+            raise Failure("the trace has no end line")
+        return status
+
+
+def shot_flying(game):
+    game.to_key_loop()
+    fired = game.keys_read("enter")
+    game.keys("Return")
+    game.wait_for("a shot", lambda l: game.keys_read("enter") > fired and
+                  sum(1 for x in l if x.get("units") == 1 and x.get("tone", 0) >= 900) > 20)
+
+
+def exit_sequence(game):
+    game.to_key_loop()
+    game.keys("Escape")
+    game.wait_for("the exit sequence", lambda l: sum(1 for x in l if x.get("units") == 22) >= 2)
+
+
+def explosion(game):
+    # Shots at changing angles: sooner or later one meets a paratrooper or the enemy.
+    game.to_key_loop()
+    ring = lambda l: any(x.get("tone") == 665 and x.get("units") == 15 for x in l)
+    for shot in range(12):
+        turn = "Left" if shot % 2 == 0 else "Right"
+        game.keys(*[turn] * (shot * 3 % 11), "Return")
+        try:
+            game.wait_for("an explosion", ring, timeout=1.2)  # its first ring: 665 Hz, 15 units
+            return
+        except Failure:
+            game.keys("space")  # on to the next sortie, when the shot ended one
+    raise Failure("no explosion in twelve shots")
+
+
+def lost_promotion_tones(game):
+    # The tank runs dry: the jet crashes and fifteen rising tones mark the lost promotion.
+    game.to_key_loop()
+    x11("xdotool", "key", "--delay", "16", *["Up", "Down"] * 76)
+    game.wait_for("the lost promotion's tones", lambda l: sum(
+        1 for x in l if 51 <= x.get("tone", 0) <= 65) >= 3)
+
+
+def helicopter_attack(game):
+    game.to_key_loop()
+    game.keys("s")  # silent: turns go by as fast as the machine draws them
+    heli = lambda l: any(a.get("tone") == 50 and b.get("tone") == 40 for a, b in zip(l, l[1:]))
+    for turn in range(80):
+        game.keys("space", "Return")
+        if heli(game.lines()):
+            return
+    game.wait_for("a helicopter attack", heli, timeout=2)
+
+
+def close_without_manager(game):
+    """Sends the window the request to close that a window manager would send."""
+    xlib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.c_void_p]
+    xlib.XFlush.argtypes = xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
+
+    display = xlib.XOpenDisplay(None)
+    message = ClientMessage(type=33, window=int(game.window), format=32,  # ClientMessage
+                            message_type=xlib.XInternAtom(display, b"WM_PROTOCOLS", 0))
+    message.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    xlib.XSendEvent(display, int(game.window), 0, 0, ctypes.byref(message))
+    xlib.XFlush(display)
+    xlib.XCloseDisplay(display)
+
+
+def close_with_manager(game):
+    game.keys("alt+F4")  # openbox's own binding: the window is asked to close
+
+
+def signal_to(number):
+    return lambda game: game.process.send_signal(number)
+
+
+def held_key(game):
+    """A key held down during a shot fills no more than the 15-key buffer, and an Esc
+    after it is acted on at once."""
+    game.to_key_loop()
+    game.keys("Return")
+    x11("xdotool", "keydown", "z")
+    time.sleep(0.4)
+    x11("xdotool", "keyup", "z")
+    game.wait_for("the turn after the shot", lambda l: game.keys_read("z") > 0)
+    time.sleep(0.3)
+    times = [x["t"] for x in game.lines() if x.get("key") == "z"]
+    burst = sum(1 for t in times if t - times[0] < 1)
+    if burst > 15:
+        raise Failure(f"{burst} held keys were waiting after the shot")
+    game.keys("Escape")
+
+
+def no_audio_device(game):
+    game.to_key_loop()
+    with open(game.stderr_path) as stderr:
+        lines = stderr.read().splitlines()
+    if len(lines) != 1 or not lines[0].startswith("zeva: no sound: "):
+        raise Failure(f"stderr is not one 'zeva: no sound' line: {lines}")
+    game.keys("Escape")
+
+
+CASES = [
+    # name, start a window manager, environment, bring the game to, fault
+    ("close_without_window_manager_in_a_shot", False, {}, shot_flying, close_without_manager),
+    ("close_with_window_manager_in_a_shot", True, {}, shot_flying, close_with_manager),
+    ("sigint_in_a_shot", False, {}, shot_flying, signal_to(signal.SIGINT)),
+    ("sigterm_in_a_shot", False, {}, shot_flying, signal_to(signal.SIGTERM)),
+    ("sigint_in_the_exit_sequence", False, {}, exit_sequence, signal_to(signal.SIGINT)),
+    ("sigterm_in_an_explosion", False, {}, explosion, signal_to(signal.SIGTERM)),
+    ("sigint_in_the_lost_promotions_tones", False, {}, lost_promotion_tones,
+     signal_to(signal.SIGINT)),
+    ("sigterm_in_a_helicopter_attack", False, {}, helicopter_attack, signal_to(signal.SIGTERM)),
+    ("held_key_then_esc", False, {}, held_key, lambda game: None),
+    ("no_audio_device", False, {"SDL_AUDIODRIVER": "none-such"}, no_audio_device,
+     lambda game: None),
+]
+
+
+def run_case(name, manager, env, bring, fault):
+    with tempfile.TemporaryDirectory() as work:
+        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL) if manager else None
+        game = None
+        try:
+            if wm:
+                time.sleep(0.5)
+            game = Game(work, env)
+            bring(game)
+            fault(game)
+            game.finish(timeout=END_WITHIN if bring not in (held_key, no_audio_device) else 3)
+        except Failure as failure:
+            with open(os.path.join(work, "stderr")) as stderr:
+                print(f"{name}: {failure}\n{stderr.read()}", file=sys.stderr)
+            return False
+        finally:
+            if game and game.process.poll() is None:
+                game.process.kill()
+                game.process.wait()
+            if wm:
+                wm.terminate()
+                wm.wait()
+    print(f"{name}: passed")
+    return True
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(case[0] for case in CASES), end="")
+        return
+    if not os.environ.get("ZEVA_FAULTS_UNDER_XVFB"):
+        os.environ["ZEVA_FAULTS_UNDER_XVFB"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
+                               os.path.abspath(__file__), *sys.argv[1:]])
+    results = [run_case(*case) for case in CASES if not ONLY or case[0] in ONLY]
+    print(f"{sum(results)} passed, {len(results) - sum(results)} failed")
+    sys.exit(0 if all(results) else 1)
+
+
+if __name__ == "__main__":
+    main()
