@@ -38,8 +38,12 @@ target_link_options(zeva_web PRIVATE
   "--js-library=${CMAKE_SOURCE_DIR}/platform/web/bridge.js")
 set_target_properties(zeva_web PROPERTIES OUTPUT_NAME zeva RUNTIME_OUTPUT_DIRECTORY "${ZEVA_SITE_DIR}"
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/bridge.js")
+set(ZEVA_PAGE_FILES)
 foreach(page_file index.html page.js)
-  add_custom_command(TARGET zeva_web POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                             "${CMAKE_SOURCE_DIR}/web/${page_file}" "${ZEVA_SITE_DIR}/${page_file}")
+  add_custom_command(OUTPUT "${ZEVA_SITE_DIR}/${page_file}"
+                     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${page_file}"
+                             "${ZEVA_SITE_DIR}/${page_file}"
+                     DEPENDS "${CMAKE_SOURCE_DIR}/web/${page_file}")
+  list(APPEND ZEVA_PAGE_FILES "${ZEVA_SITE_DIR}/${page_file}")
 endforeach()
+add_custom_target(zeva_page ALL DEPENDS ${ZEVA_PAGE_FILES})
