@@ -33,6 +33,8 @@ target_include_directories(zeva_web PRIVATE "${CMAKE_SOURCE_DIR}")
 target_compile_options(zeva_web PRIVATE -fexceptions)
 target_link_options(zeva_web PRIVATE
   -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  # The link optimises too (wasm-opt, the JavaScript minifier): emcc leaves that to its -O.
+  $<$<NOT:$<CONFIG:Debug>>:-O3>
   "-sASYNCIFY_IMPORTS=['zeva_bridge_yield','zeva_bridge_wait_for_key']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']" -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=['canvas','arguments','print','printErr','onGameOver','onAbort','onRuntimeInitialized']
   "--js-library=${CMAKE_SOURCE_DIR}/platform/web/bridge.js")

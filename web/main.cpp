@@ -2,7 +2,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,13 +59,13 @@ int main(int argc, char** argv) {
       throw zeva::OptionError("the page takes only clock and scene");
     status = play(options);
   } catch (const zeva::OptionError& error) {
-    std::cerr << "zeva: " << error.what() << std::endl;
+    std::fprintf(stderr, "zeva: %s\n", error.what());
     status = zeva::kExitBadInput;
   } catch (const zeva::IllegalFunctionCall& error) {
-    std::cerr << error.what() << std::endl;
+    std::fprintf(stderr, "%s\n", error.what());
     status = zeva::kExitIllegalFunctionCall;
   } catch (const std::exception& error) {
-    std::cerr << "zeva: " << error.what() << std::endl;
+    std::fprintf(stderr, "zeva: %s\n", error.what());
     status = zeva::kExitFailure;
   }
   zeva_bridge_game_over(status);

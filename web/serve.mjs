@@ -26,6 +26,10 @@ export function serveFolder(folder, port = 0) {
       response.writeHead(200, {
         'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        // Cross-origin isolation gives performance.now() 5 microsecond steps instead of
+        // 100: the game's waits end closer to their deadlines.
+        'Cross-Origin-Opener-Policy': 'same-origin',
+        'Cross-Origin-Embedder-Policy': 'require-corp',
       });
       response.end(body);
     } catch {

@@ -80,14 +80,17 @@ mergeInto(LibraryManager.library, {
   },
 
   // An entry starts where the previous one ends, or a short lead after now when the
-  // queue has run dry; the lead covers the game's wake-up after a wait.
+  // queue has run dry, as the window's queue plays them: the lead covers the game's
+  // wake-up after a wait, which ends a little after the deadline, so that entries that
+  // touch in the model touch here. `start` (the model's) is kept in the log.
   zeva_bridge_queue_sound__deps: ['$ZEVA'],
-  zeva_bridge_queue_sound: function(start, frequency, units, seconds) {
+  zeva_bridge_queue_sound: function(start, frequency, units, secondsPerUnit) {
     const audio = ZEVA.audio;
     const entry = {start: start, frequency: frequency, units: units, at: null, until: null};
     ZEVA.state().sounds.push(entry);
     if (!audio || audio.state !== 'running') return;
     const leadSeconds = 0.03;
+    const seconds = units * secondsPerUnit;
     const now = audio.currentTime;
     const begin = ZEVA.queueEnd > now ? ZEVA.queueEnd : now + leadSeconds;
     const end = begin + seconds;

@@ -19,7 +19,7 @@ extern "C" {
 double zeva_bridge_now_ms();
 void zeva_bridge_set_palette(const std::uint32_t* rgb, int count);
 void zeva_bridge_present(const std::uint8_t* pixels, int width, int height);
-void zeva_bridge_queue_sound(double start, int frequency, int units, double seconds);
+void zeva_bridge_queue_sound(double start, int frequency, int units, double secondsPerUnit);
 void zeva_bridge_stop_sound();
 void zeva_bridge_yield();
 void zeva_bridge_wait_for_key(int milliseconds);
@@ -154,6 +154,7 @@ struct WebBackend::Impl {
   // Sleeps in real time until `ms` on the page's clock.
   void sleepUntilMs(double ms) {
     presentIfChanged();
+    bool slept = false;
     for (;;) {
       throwIfClosed();
       const double remaining = ms - zeva_bridge_now_ms();
@@ -163,9 +164,14 @@ struct WebBackend::Impl {
       } else {
         zeva_bridge_yield();
       }
+      slept = true;
       presentIfChanged();
     }
-    lastYieldMs = zeva_bridge_now_ms();
+    if (slept) {
+      lastYieldMs = zeva_bridge_now_ms();
+    } else {
+      yieldIfDue();
+    }
   }
 
   WebOptions options;
@@ -229,7 +235,7 @@ void WebBackend::pollKeys(Keyboard& keyboard, bool waiting) {
 }
 
 void WebBackend::queueSound(double start, int frequency, int units) {
-  zeva_bridge_queue_sound(start, frequency, units, units / kUnitsPerSecond);
+  zeva_bridge_queue_sound(start, frequency, units, 1 / kUnitsPerSecond);
 }
 
 void WebBackend::stopSound() { zeva_bridge_stop_sound(); }
