@@ -31,6 +31,12 @@ mergeInto(LibraryManager.library, {
       }
       return Module.zeva;
     },
+    // The sound log for tests and measurements; a long battle keeps only its end.
+    log: function(entry) {
+      const sounds = ZEVA.state().sounds;
+      if (sounds.length >= 20000) sounds.splice(0, 10000);
+      sounds.push(entry);
+    },
     openAudio: function() {
       if (ZEVA.audio || typeof AudioContext === 'undefined') return;
       ZEVA.audio = new AudioContext();
@@ -87,7 +93,7 @@ mergeInto(LibraryManager.library, {
   zeva_bridge_queue_sound: function(start, frequency, units, secondsPerUnit) {
     const audio = ZEVA.audio;
     const entry = {start: start, frequency: frequency, units: units, at: null, until: null};
-    ZEVA.state().sounds.push(entry);
+    ZEVA.log(entry);
     if (!audio || audio.state !== 'running') return;
     const leadSeconds = 0.03;
     const seconds = units * secondsPerUnit;
@@ -115,7 +121,7 @@ mergeInto(LibraryManager.library, {
 
   zeva_bridge_stop_sound__deps: ['$ZEVA'],
   zeva_bridge_stop_sound: function() {
-    ZEVA.state().sounds.push({stop: true, at: ZEVA.audio ? ZEVA.audio.currentTime : null});
+    ZEVA.log({stop: true, at: ZEVA.audio ? ZEVA.audio.currentTime : null});
     ZEVA.stopAll();
   },
 

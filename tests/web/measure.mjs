@@ -108,10 +108,24 @@ function startErrors(sounds) {
   return played.map((sound) => ((sound.at - played[0].at) -
                                 (sound.start - played[0].start) / kUnitsPerSecond) * 1000);
 }
+// The same against the lengths of the tones before it alone.
+function lengthErrors(sounds) {
+  const played = sounds.filter((sound) => !sound.stop && sound.at !== null);
+  let units = 0;
+  return played.map((sound) => {
+    const error = ((sound.at - played[0].at) - units / kUnitsPerSecond) * 1000;
+    units += sound.units;
+    return error;
+  });
+}
 for (const [name, sounds] of [['shot', shot], ['exit sequence', exit]]) {
   const errors = startErrors(sounds).map(Math.abs);
-  console.log(`tone starts of the ${name} (${errors.length}): median error ${
-      median(errors).toFixed(3)} ms, worst ${Math.max(...errors).toFixed(3)} ms`);
+  const lengths = lengthErrors(sounds).map(Math.abs);
+  console.log(`tone starts of the ${name} (${errors.length}): against the Speaker's start ` +
+              `times median error ${median(errors).toFixed(3)} ms, worst ${
+                  Math.max(...errors).toFixed(3)} ms; against the lengths before them ` +
+              `median ${median(lengths).toFixed(3)} ms, worst ${
+                  Math.max(...lengths).toFixed(3)} ms`);
 }
 await browser.close();
 server.close();
