@@ -1,8 +1,8 @@
 #include "combat/report.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,9 +83,9 @@ std::string cutNumberText(float value) { return numberText(value).substr(0, kCut
 float readBack(const std::string& text) {
   const std::size_t start = text.find_first_not_of(' ');
   if (start == std::string::npos) return 0;
-  float value = 0;
-  std::from_chars(text.data() + start, text.data() + text.size(), value);
-  return value;
+  // strtof reads the number texts as from_chars would; the browser build's library has
+  // no from_chars for floats.
+  return std::strtof(text.c_str() + start, nullptr);
 }
 
 const char* ratingOf(float classification) {

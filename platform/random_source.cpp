@@ -1,7 +1,7 @@
 #include "platform/random_source.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace zeva {
 
@@ -9,7 +9,11 @@ RandomSource::RandomSource() { seedRandom(0.0f); }
 
 void RandomSource::seedRandom(float seed) {
   // The seed's bit pattern selects the sequence, so different reals differ.
-  engine_.seed(std::bit_cast<std::uint32_t>(seed));
+  // (memcpy rather than std::bit_cast, which the browser build's library lacks.)
+  std::uint32_t bits = 0;
+  static_assert(sizeof bits == sizeof seed);
+  std::memcpy(&bits, &seed, sizeof bits);
+  engine_.seed(bits);
 }
 
 float RandomSource::randomUnit() {

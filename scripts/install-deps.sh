@@ -14,6 +14,12 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
+if [ "${1:-}" = "--tests" ]; then
+  # The browser tests' tools: emscripten, Chromium and puppeteer-core. Without them
+  # those tests are skipped with a message; CI must have them.
+  bash "$(dirname "$0")/web.sh" deps --tests || [ "${CI:-}" != "true" ] ||
+    { echo "CI needs the browser tests' tools" >&2; exit 1; }
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
