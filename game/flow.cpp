@@ -56,7 +56,7 @@ void startProgram(Game& game) {
                   LineKind::FilledBox);
   game.battle.barImage =
       screen.grabImage(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom);
-  game.battle.soundFactor = 1;
+  game.battle.soundFactor = game.startMuted ? 0 : 1;
   game.battle.heliDieFaces = 5;
   game.flow = Flow::Title;
 }
@@ -247,6 +247,7 @@ Flow exitSequence(Game& game) {
     right.x += 1;
     right.angle = 0;
     redrawJet(game, 2);
+    game.machine.backend.silentAnimationStep();
   }
   return Flow::End;
 }

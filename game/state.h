@@ -120,6 +120,8 @@ struct Game {
   bool restartDialogOpen = false;
   // Set by --scene: every sortie is fought over this scene (the draw still happens).
   std::optional<int> forcedScene;
+  // Set by --mute: the sound factor starts at 0, as if S had been pressed.
+  bool startMuted = false;
 
   Soldier& soldier(float number) { return soldiers[number == 2 ? 1 : 0]; }
   Jet& jet(float number) { return jets[number == 2 ? 1 : 0]; }

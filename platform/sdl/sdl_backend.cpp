@@ -22,7 +22,9 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/screen.h"
+#include "platform/sdl/picture_folder.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/sdl/steady_pace.h"
 #include "platform/speaker.h"
 
 namespace zeva {
@@ -38,6 +40,8 @@ constexpr int kIdleWaitMilliseconds = 1;
 // waitUntil sleeps in steps no longer than this, so that events stay handled.
 constexpr std::chrono::microseconds kWaitStep{2000};
 constexpr std::chrono::microseconds kFramePeriod{1000000 / 60};
+// The exit flight's 170 silent steps take about a second on screen.
+constexpr std::chrono::microseconds kSilentStepPeriod{1000000 / 170};
 
 struct KeyMapping {
   SDL_Keycode code;
@@ -204,6 +208,7 @@ struct SdlBackend::Impl {
   unsigned long long speakerRevisionAtLastPoll = 0;
 
   std::deque<std::string> pendingKeys;
+  SteadyPace silentPace{kSilentStepPeriod};
 
   SDL_AudioDeviceID audioDevice = 0;
   // Shared with the audio callback, under SDL_LockAudioDevice.
@@ -223,7 +228,7 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
-  const int scale = windowScale(0);
+  const int scale = options.scale > 0 ? options.scale : windowScale(0);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window = SDL_CreateWindow("ZEVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -238,6 +243,8 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
   SDL_SetWindowMinimumSize(window, Screen::kWidth / 2, Screen::kHeight / 2);
   // The logical size letterboxes the picture at 4:3 whatever the window's shape.
   SDL_RenderSetLogicalSize(renderer, Screen::kWidth, Screen::kHeight);
+  // Every game pixel a square of equal screen pixels, black around.
+  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                               Screen::kWidth, Screen::kHeight);
   if (texture == nullptr) {
@@ -318,6 +325,10 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       const SDL_Keycode code = event.key.keysym.sym;
       const Uint16 modifiers = event.key.keysym.mod;
       const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+      if (code == SDLK_F12) {  // the game never sees it
+        if (event.key.repeat == 0 && screen != nullptr) takePicture(*screen);
+        break;
+      }
       if (code == SDLK_F11 || (enter && (modifiers & KMOD_ALT) != 0)) {
         if (event.key.repeat == 0) toggleFullscreen();
         break;
@@ -464,5 +475,11 @@ void SdlBackend::stopSound() {
 }
 
 void SdlBackend::present() { impl_->presentNow(); }
+
+void SdlBackend::silentAnimationStep() {
+  impl_->handlePendingEvents();
+  std::this_thread::sleep_for(impl_->silentPace.delayBeforeStep(SteadyClock::now()));
+  impl_->presentNow();
+}
 
 }  // namespace zeva
