@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs to build, run and test, when missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev
+packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev
           libbenchmark-dev console-data)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool imagemagick)
+  packages+=(xvfb xauth xdotool imagemagick openbox x11-utils desktop-file-utils lintian)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/screen.h"
+#include "platform/sdl/full_screen.h"
 #include "platform/sdl/picture_folder.h"
 #include "platform/sdl/square_wave.h"
 #include "platform/sdl/steady_pace.h"
@@ -42,6 +43,7 @@ constexpr std::chrono::microseconds kWaitStep{2000};
 constexpr std::chrono::microseconds kFramePeriod{1000000 / 60};
 // The exit flight's 170 silent steps take about a second on screen.
 constexpr std::chrono::microseconds kSilentStepPeriod{1000000 / 170};
+constexpr int kRepaintsAfterResize = 5;
 
 struct KeyMapping {
   SDL_Keycode code;
@@ -204,11 +206,16 @@ struct SdlBackend::Impl {
   std::uint64_t presentedRevision = 0;
   bool presentedOnce = false;
   bool mustRepaint = false;  // the window lost its picture (exposed, resized)
+  // A window exposed or sized anew is painted a few more frames: the display driver may
+  // learn its new size only a frame or two later.
+  int repaintsLeft = 0;
   SteadyClock::time_point lastPresent{};
   unsigned long long speakerRevisionAtLastPoll = 0;
 
   std::deque<std::string> pendingKeys;
   SteadyPace silentPace{kSilentStepPeriod};
+  int windowedWidth = Screen::kWidth;
+  int windowedHeight = Screen::kHeight;
 
   SDL_AudioDeviceID audioDevice = 0;
   // Shared with the audio callback, under SDL_LockAudioDevice.
@@ -240,7 +247,10 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
     SDL_Quit();
     throw std::runtime_error("cannot open the window: " + reason);
   }
-  SDL_SetWindowMinimumSize(window, Screen::kWidth / 2, Screen::kHeight / 2);
+  SDL_SetWindowMinimumSize(window, Screen::kWidth, Screen::kHeight);
+  windowedWidth = Screen::kWidth * scale;
+  windowedHeight = Screen::kHeight * scale;
+  if (coverDisplayIfFullScreen(window)) repaintsLeft = kRepaintsAfterResize;
   // The logical size letterboxes the picture at 4:3 whatever the window's shape.
   SDL_RenderSetLogicalSize(renderer, Screen::kWidth, Screen::kHeight);
   // Every game pixel a square of equal screen pixels, black around.
@@ -307,6 +317,10 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         mustRepaint = true;
+        repaintsLeft = kRepaintsAfterResize;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_SHOWN && coverDisplayIfFullScreen(window)) {
+        repaintsLeft = kRepaintsAfterResize;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -366,6 +380,12 @@ void SdlBackend::Impl::deliverKeys(Keyboard& keyboard) {
 void SdlBackend::Impl::toggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullscreen) {
+    // Back to the chosen size, where no window manager restores it.
+    SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+  } else if (coverDisplayIfFullScreen(window)) {
+    repaintsLeft = kRepaintsAfterResize;
+  }
   SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
   mustRepaint = true;
 }
@@ -397,12 +417,14 @@ void SdlBackend::Impl::presentNow() {
   presentedRevision = uploadedRevision;
   presentedOnce = true;
   mustRepaint = false;
+  if (repaintsLeft > 0) --repaintsLeft;
 }
 
 void SdlBackend::Impl::presentIfChanged() {
   const bool changed =
       !presentedOnce || (screen != nullptr && screen->revision() != presentedRevision);
-  if (changed || mustRepaint) presentNow();
+  const bool repaintDue = repaintsLeft > 0 && SteadyClock::now() - lastPresent >= kFramePeriod;
+  if (changed || mustRepaint || repaintDue) presentNow();
 }
 
 void SdlBackend::Impl::presentIfDue() {
