@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev
           libbenchmark-dev console-data)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool imagemagick openbox x11-utils desktop-file-utils lintian)
+  packages+=(xvfb xauth xdotool imagemagick openbox x11-utils desktop-file-utils lintian
+             dpkg-dev man-db)
 fi
 missing=()
 for package in "${packages[@]}"; do
