@@ -8,7 +8,21 @@ namespace zeva {
 
 namespace {
 
-enum class OptionName { Window, Headless, Clock, Script, Trace, Screenshot, Scene, Help, Version };
+enum class OptionName {
+  Window,
+  Scale,
+  Mute,
+  Record,
+  Replay,
+  Headless,
+  Clock,
+  Script,
+  Trace,
+  Screenshot,
+  Scene,
+  Help,
+  Version
+};
 
 struct KnownOption {
   OptionName name;
@@ -19,6 +33,11 @@ struct KnownOption {
 
 constexpr KnownOption kKnownOptions[] = {
     {OptionName::Window, "--window", "", "play in a window instead of the full screen"},
+    {OptionName::Scale, "--scale", "N", "draw each game pixel as N x N screen pixels (1..16)"},
+    {OptionName::Mute, "--mute", "", "start with the sound off (A brings it back)"},
+    {OptionName::Record, "--record", "FILE", "write the run to FILE, to be replayed"},
+    {OptionName::Replay, "--replay", "FILE",
+     "play the recording FILE back (in the window, or at full speed with --headless)"},
     {OptionName::Headless, "--headless", "",
      "no window and no waiting: keys come from the --script file"},
     {OptionName::Clock, "--clock", "HH:MM:SS",
@@ -33,6 +52,7 @@ constexpr KnownOption kKnownOptions[] = {
 
 constexpr int kFirstScene = 1;
 constexpr int kLastScene = 9;
+constexpr int kLargestScale = 16;
 
 std::optional<int> parseWhole(std::string_view text) {
   int value = 0;
@@ -54,6 +74,21 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
   switch (known.name) {
     case OptionName::Window:
       options.window = true;
+      break;
+    case OptionName::Scale:
+      options.scale = parseWhole(value);
+      if (!options.scale || *options.scale < 1 || *options.scale > kLargestScale) {
+        throw OptionError(flag + ": '" + value + "' is not a scale 1..16");
+      }
+      break;
+    case OptionName::Mute:
+      options.mute = true;
+      break;
+    case OptionName::Record:
+      options.recordPath = value;
+      break;
+    case OptionName::Replay:
+      options.replayPath = value;
       break;
     case OptionName::Headless:
       options.headless = true;
@@ -133,8 +168,14 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     apply(options, *known, value);
   }
   if (options.help || options.version) return options;
-  if (options.headless && options.scriptPath.empty()) {
-    throw OptionError("--headless needs --script FILE");
+  if (!options.replayPath.empty()) {
+    // A recording brings its own keys and settings.
+    if (!options.scriptPath.empty() || !options.recordPath.empty() || options.scene ||
+        options.clockSeconds || options.mute) {
+      throw OptionError("--replay takes its keys, --scene, --clock and --mute from the recording");
+    }
+  } else if (options.headless && options.scriptPath.empty()) {
+    throw OptionError("--headless needs --script FILE (or --replay FILE)");
   }
   if (!options.headless && !options.scriptPath.empty()) {
     throw OptionError("--script is read only with --headless");
@@ -155,7 +196,17 @@ std::string usageText() {
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
     text += left + std::string(known.help) + "\n";
   }
-  text += "\nAlt+Enter or F11 switches between window and full screen.\n";
+  text +=
+      "\nKeys:\n"
+      "  title              Enter: register the soldiers (a name, Enter, twice); Esc: leave\n"
+      "  your turn          . and , move right and left; Up and Down climb and descend;\n"
+      "                     Left and Right turn the nose; E raises a shield; Enter fires;\n"
+      "                     R asks to restart; S sound off, A sound on; X history; Esc leave\n"
+      "  after a sortie     Space: next sortie; R: restart; Esc: leave\n"
+      "  helicopter attack  Space: end the announcement, then drop the bomb; Esc: leave\n"
+      "  restart dialog     S: restart from the title; N: back to the battle\n"
+      "  end menu           R: new battle; H: history; Esc: leave\n"
+      "  anywhere           Alt+Enter or F11: full screen on and off; F12: screenshot\n";
   return text;
 }
 

@@ -16,6 +16,10 @@ struct Options {
   std::string tracePath;
   std::string screenshotPath;
   std::optional<int> scene;  // 1..9
+  std::string recordPath;    // --record: write the run's recording there
+  std::string replayPath;    // --replay: play a recording back
+  bool mute = false;         // the sound factor starts at 0, as after the key S
+  std::optional<int> scale;  // the window's whole scale factor
   bool help = false;
   bool version = false;
 };

@@ -1,6 +1,8 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,6 +14,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/script.h"
 #include "platform/machine.h"
+#include "platform/replay/recording_backend.h"
+#include "platform/replay/replay_backend.h"
 #include "platform/screenshot.h"
 #include "platform/sdl/sdl_backend.h"
 #include "state/game.h"
@@ -44,22 +48,47 @@ void writeScreenshotFile(const Screen& screen, const std::string& path) {
 struct Run {
   explicit Run(const Options& options) {
     double startSeconds = localSecondsOfDay();
-    if (options.headless) {
+    std::optional<int> scene = options.scene;
+    bool muted = options.mute;
+    std::optional<Recording> recording;
+    if (!options.replayPath.empty()) {
+      recording = readRecordingFile(options.replayPath);
+      startSeconds = recording->header.startSecondsOfDay;
+      scene = recording->header.scene;
+      muted = recording->header.muted;
+    } else if (options.headless) {
       auto headlessBackend = std::make_unique<HeadlessBackend>(readScriptFile(options.scriptPath));
       headless = headlessBackend.get();
-      backend = std::move(headlessBackend);
+      player = std::move(headlessBackend);
       startSeconds = kHeadlessStartSeconds;
     }
     if (options.clockSeconds) startSeconds = *options.clockSeconds;
     if (!options.tracePath.empty()) trace.emplace(options.tracePath);
     if (!options.headless) {
-      auto sdlBackend = std::make_unique<SdlBackend>(SdlOptions{.fullscreen = !options.window});
+      auto sdlBackend = std::make_unique<SdlBackend>(
+          SdlOptions{.fullscreen = !options.window, .scale = options.scale.value_or(0)});
       sdl = sdlBackend.get();
-      backend = std::move(sdlBackend);
+      player = std::move(sdlBackend);
     }
-    machine = std::make_unique<Machine>(*backend, startSeconds);
+    Backend* gameBackend = player.get();
+    if (recording) {
+      replay =
+          std::make_unique<ReplayBackend>(std::move(*recording), options.replayPath, player.get());
+      gameBackend = replay.get();
+    } else if (!options.recordPath.empty()) {
+      const RecordingHeader header{
+          .startSecondsOfDay = std::floor(startSeconds), .scene = scene, .muted = muted};
+      try {
+        recorder = std::make_unique<RecordingBackend>(*player, options.recordPath, header);
+      } catch (const std::runtime_error& error) {
+        throw OutputError(error.what());
+      }
+      gameBackend = recorder.get();
+    }
+    machine = std::make_unique<Machine>(*gameBackend, startSeconds);
     game = std::make_unique<Game>(*machine);
-    game->forcedScene = options.scene;
+    game->forcedScene = scene;
+    game->startMuted = muted;
 
     if (sdl != nullptr) sdl->attach(machine->screen, machine->speaker);
     if (headless != nullptr) {
@@ -74,19 +103,29 @@ struct Run {
     }
   }
 
+  // The game has ended by itself, or with ProgramEnd(status) from the back end.
+  void noteEnd(bool byItself, int status) {
+    if (recorder) recorder->finish(byItself, status);
+    if (replay && byItself) replay->checkEndedHere();
+  }
+
   // Lets the last tones of the game sound before the window closes.
   void drainSound() {
     if (sdl == nullptr) return;
-    const double limit = backend->now() + kMaxDrainSeconds * kUnitsPerSecond;
+    const double limit = sdl->now() + kMaxDrainSeconds * kUnitsPerSecond;
     try {
-      backend->waitUntil(std::min(machine->speaker.queueEnd(), limit));
+      sdl->waitUntil(std::min(sdl->now() + machine->speaker.queueEnd() - gameNow(), limit));
     } catch (const ProgramEnd&) {
     }
   }
 
-  std::unique_ptr<Backend> backend;
+  double gameNow() { return machine->backend.now(); }
+
+  std::unique_ptr<Backend> player;  // the back end that shows, sounds and waits
   HeadlessBackend* headless = nullptr;
   SdlBackend* sdl = nullptr;
+  std::unique_ptr<RecordingBackend> recorder;
+  std::unique_ptr<ReplayBackend> replay;
   std::optional<TraceWriter> trace;
   std::unique_ptr<Machine> machine;
   std::unique_ptr<Game> game;
@@ -102,13 +141,18 @@ int runProgram(const Options& options, std::ostream& errors) {
   try {
     Run run(options);
     int status = 0;
+    bool drain = false;
     try {
       runGame(*run.game);
-      run.drainSound();
+      run.noteEnd(true, 0);
+      drain = true;
     } catch (const ProgramEnd& end) {
       status = end.status();
+      run.noteEnd(false, status);
     }
-    if (run.trace) run.trace->writeEnd(run.backend->now(), gameStateJson(*run.game));
+    // The game's own time of its end, however long the last tones still sound.
+    if (run.trace) run.trace->writeEnd(run.gameNow(), gameStateJson(*run.game));
+    if (drain) run.drainSound();
     if (!options.screenshotPath.empty()) {
       writeScreenshotFile(run.machine->screen, options.screenshotPath);
     }
@@ -116,6 +160,9 @@ int runProgram(const Options& options, std::ostream& errors) {
   } catch (const IllegalFunctionCall& error) {
     errors << error.what() << std::endl;
     return kExitIllegalFunctionCall;
+  } catch (const ReplayError& error) {
+    reportError(errors, error.what());
+    return kExitBadInput;
   } catch (const ScriptError& error) {
     reportError(errors, error.what());
     return kExitBadInput;

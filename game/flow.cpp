@@ -40,7 +40,7 @@ void startProgram(Game& game) {
                   LineKind::FilledBox);
   game.battle.barImage =
       screen.grabImage(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom);
-  game.battle.soundFactor = 1;
+  game.battle.soundFactor = game.startMuted ? 0 : 1;
   game.battle.heliDieFaces = 5;
   game.flow = Flow::Title;
 }
@@ -241,6 +241,7 @@ Flow exitSequence(Game& game) {
     right.x += 1;
     right.angle = 0;
     redrawJet(game, kSoldier2);
+    game.machine.backend.silentAnimationStep();
   }
   return Flow::End;
 }

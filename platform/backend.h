@@ -24,6 +24,9 @@ class Backend {
   virtual void queueSound(double start, int frequency, int units) = 0;
   // Silence at once and drop everything queued.
   virtual void stopSound() = 0;
+  // The game has drawn one step of an animation that sounds nothing and so never
+  // waits: a window shows each such step for a moment, at a steady pace.
+  virtual void silentAnimationStep() {}
 };
 
 }  // namespace zeva

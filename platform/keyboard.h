@@ -35,6 +35,8 @@ class Keyboard {
   // Put a key into the buffer; dropped when 15 keys are already pending.
   void press(const std::string& key);
   std::size_t pending() const { return buffer_.size(); }
+  // The pending key at `index`, 0 being the oldest (index < pending()).
+  const std::string& pendingKey(std::size_t index) const { return buffer_[index]; }
   void clear() { buffer_.clear(); }
 
   // The oldest pending key, or "" at once when none is pending. Reading again and

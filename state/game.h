@@ -52,6 +52,8 @@ struct Game {
   bool restartDialogOpen = false;
   // Set by --scene: every sortie is fought over this scene (the draw still happens).
   std::optional<int> forcedScene;
+  // Set by --mute: the sound factor starts at 0, as if S had been pressed.
+  bool startMuted = false;
 
   Soldier& soldier(SoldierNumber number) { return soldiers[number.index()]; }
   const Soldier& soldier(SoldierNumber number) const { return soldiers[number.index()]; }

@@ -23,7 +23,10 @@
 #include "platform/keyboard.h"
 #include "platform/palette.h"
 #include "platform/screen.h"
+#include "platform/sdl/full_screen.h"
+#include "platform/sdl/picture_folder.h"
 #include "platform/sdl/square_wave.h"
+#include "platform/sdl/steady_pace.h"
 #include "platform/speaker.h"
 
 namespace zeva {
@@ -47,6 +50,9 @@ constexpr int kLongestIdleWaitMilliseconds = 100;
 // waitUntil sleeps in steps no longer than this, so that events stay handled.
 constexpr std::chrono::microseconds kWaitStep{2000};
 constexpr std::chrono::microseconds kFramePeriod{1000000 / 60};
+// The exit flight's 170 silent steps take about a second on screen.
+constexpr std::chrono::microseconds kSilentStepPeriod{1000000 / 170};
+constexpr int kRepaintsAfterResize = 5;
 
 struct KeyMapping {
   SDL_Keycode code;
@@ -180,10 +186,16 @@ struct SdlBackend::Impl {
   std::uint64_t presentedRevision = 0;
   bool presentedOnce = false;
   bool mustRepaint = false;  // the window lost its picture (exposed, resized)
+  // A window exposed or sized anew is painted a few more frames: the display driver may
+  // learn its new size only a frame or two later.
+  int repaintsLeft = 0;
   SteadyClock::time_point lastPresent{};
   unsigned long long speakerRevisionAtLastPoll = 0;
 
   std::deque<std::string> pendingKeys;
+  SteadyPace silentPace{kSilentStepPeriod};
+  int windowedWidth = Screen::kWidth;
+  int windowedHeight = Screen::kHeight;
 
   SDL_AudioDeviceID audioDevice = 0;
   // Shared with the audio callback, under SDL_LockAudioDevice.
@@ -212,7 +224,7 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
 
-  const int scale = windowScale(0);
+  const int scale = options.scale > 0 ? options.scale : windowScale(0);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window = SDL_CreateWindow("ZEVA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -224,9 +236,14 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
     SDL_Quit();
     throw std::runtime_error("cannot open the window: " + reason);
   }
-  SDL_SetWindowMinimumSize(window, Screen::kWidth / 2, Screen::kHeight / 2);
+  SDL_SetWindowMinimumSize(window, Screen::kWidth, Screen::kHeight);
+  windowedWidth = Screen::kWidth * scale;
+  windowedHeight = Screen::kHeight * scale;
+  if (coverDisplayIfFullScreen(window)) repaintsLeft = kRepaintsAfterResize;
   // The logical size letterboxes the picture at 4:3 whatever the window's shape.
   SDL_RenderSetLogicalSize(renderer, Screen::kWidth, Screen::kHeight);
+  // Every game pixel a square of equal screen pixels, black around.
+  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                               Screen::kWidth, Screen::kHeight);
   if (texture == nullptr) {
@@ -289,6 +306,10 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         mustRepaint = true;
+        repaintsLeft = kRepaintsAfterResize;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_SHOWN && coverDisplayIfFullScreen(window)) {
+        repaintsLeft = kRepaintsAfterResize;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -307,6 +328,10 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       const SDL_Keycode code = event.key.keysym.sym;
       const Uint16 modifiers = event.key.keysym.mod;
       const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+      if (code == SDLK_F12) {  // the game never sees it
+        if (event.key.repeat == 0 && screen != nullptr) takePicture(*screen);
+        break;
+      }
       if (code == SDLK_F11 || (enter && (modifiers & KMOD_ALT) != 0)) {
         if (event.key.repeat == 0) toggleFullscreen();
         break;
@@ -344,6 +369,12 @@ void SdlBackend::Impl::deliverKeys(Keyboard& keyboard) {
 void SdlBackend::Impl::toggleFullscreen() {
   const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullscreen) {
+    // Back to the chosen size, where no window manager restores it.
+    SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+  } else if (coverDisplayIfFullScreen(window)) {
+    repaintsLeft = kRepaintsAfterResize;
+  }
   SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
   mustRepaint = true;
 }
@@ -375,12 +406,14 @@ void SdlBackend::Impl::presentNow() {
   presentedRevision = uploadedRevision;
   presentedOnce = true;
   mustRepaint = false;
+  if (repaintsLeft > 0) --repaintsLeft;
 }
 
 void SdlBackend::Impl::presentIfChanged() {
   const bool changed =
       !presentedOnce || (screen != nullptr && screen->revision() != presentedRevision);
-  if (changed || mustRepaint) presentNow();
+  const bool repaintDue = repaintsLeft > 0 && SteadyClock::now() - lastPresent >= kFramePeriod;
+  if (changed || mustRepaint || repaintDue) presentNow();
 }
 
 void SdlBackend::Impl::presentIfDue() {
@@ -468,5 +501,11 @@ void SdlBackend::stopSound() {
 }
 
 void SdlBackend::present() { impl_->presentNow(); }
+
+void SdlBackend::silentAnimationStep() {
+  impl_->handlePendingEvents();
+  std::this_thread::sleep_for(impl_->silentPace.delayBeforeStep(SteadyClock::now()));
+  impl_->presentNow();
+}
 
 }  // namespace zeva

@@ -12,6 +12,7 @@ class Speaker;
 struct SdlOptions {
   bool fullscreen = true;
   bool sound = true;
+  int scale = 0;  // the window's whole scale factor; 0 for the largest that fits
 };
 
 // The real window, keyboard and square-wave speaker. Closing the window throws
@@ -29,6 +30,7 @@ class SdlBackend : public Backend {
   void pollKeys(Keyboard& keyboard, bool waiting) override;
   void queueSound(double start, int frequency, int units) override;
   void stopSound() override;
+  void silentAnimationStep() override;
 
   // Present the frame now.
   void present();
