@@ -86,10 +86,10 @@ Flow prepareHelicopter(Game& game, SoldierNumber soldierNumber) {
 // Esc leaves, R asks for a restart, the space bar goes on to `onSpace`.
 Flow waitUnderMessage(Game& game, Flow onSpace) {
   for (;;) {
-    const char key = keys::lastChar(game.readKey());
+    const char key = readKeyCharacter(game);
     if (key == keys::kEscape) return Flow::ExitSequence;
     if (key == ' ') return onSpace;
-    if (key == 'r' || key == 'R') {
+    if (key == 'R') {
       if (const std::optional<Flow> restart = restartFlow(game)) return *restart;
     }
   }
