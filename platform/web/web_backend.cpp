@@ -19,6 +19,7 @@ void zeva_bridge_set_palette(const std::uint32_t* rgb, int count);
 void zeva_bridge_present(const std::uint8_t* pixels, int width, int height);
 void zeva_bridge_queue_sound(double start, int frequency, int units, double secondsPerUnit);
 void zeva_bridge_stop_sound();
+void zeva_bridge_set_silent(bool silent);
 void zeva_bridge_yield();
 void zeva_bridge_wait_for_key(int milliseconds);
 }
@@ -100,6 +101,7 @@ struct WebBackend::Impl {
 
 WebBackend::WebBackend(WebOptions options) : impl_(std::make_unique<Impl>(options)) {
   zeva_bridge_set_palette(kPaletteRgb.data(), static_cast<int>(kPaletteRgb.size()));
+  zeva_bridge_set_silent(options.fixedClock);
   pageEvents = {};
 }
 
@@ -118,10 +120,8 @@ void WebBackend::waitUntil(double units) {
   Impl& impl = *impl_;
   impl.throwIfClosed();
   if (impl.options.fixedClock) {
-    const double remaining = units - impl.virtualUnits;
-    if (remaining <= 0) return impl.yieldIfDue();
-    impl.sleepUntilMs(zeva_bridge_now_ms() + remaining / kUnitsPerSecond * 1000.0);
-    impl.virtualUnits = units;
+    impl.virtualUnits = std::max(impl.virtualUnits, units);
+    impl.yieldIfDue();
     return;
   }
   impl.sleepUntilMs(impl.startMs + units / kUnitsPerSecond * 1000.0);
@@ -130,6 +130,9 @@ void WebBackend::waitUntil(double units) {
 void WebBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   Impl& impl = *impl_;
   impl.throwIfClosed();
+  // Under the fixed clock, as under a headless script, keys reach the game only when
+  // it waits for one.
+  const bool mayDeliver = waiting || !impl.options.fixedClock;
   if (waiting && pageEvents.keys.empty()) {
     impl.presentIfChanged();
     zeva_bridge_wait_for_key(kIdleWakeMilliseconds);
@@ -138,13 +141,7 @@ void WebBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   } else {
     impl.yieldIfDue();
   }
-  if (impl.options.fixedClock) {
-    // As a headless script does: one key at each wait for a key.
-    if (!waiting || pageEvents.keys.empty()) return;
-    keyboard.press(pageEvents.keys.front());
-    pageEvents.keys.pop_front();
-    return;
-  }
+  if (!mayDeliver) return;
   for (const std::string& key : pageEvents.keys) keyboard.press(key);
   pageEvents.keys.clear();
 }

@@ -11,9 +11,10 @@ namespace zeva {
 class Screen;
 
 struct WebOptions {
-  // Tests only: the page's time moves only by what the game waits for, as under the
-  // headless runner, and a key reaches the game only when it waits for one. The same
-  // keys then give the same pixels as a headless run with the same --clock.
+  // Tests only: as under the headless runner, the page's time moves only by what the
+  // game waits for, at once, and a key reaches the game only when it waits for one. The
+  // same keys then give the same pixels and tones as a headless run with the same
+  // --clock. The sounds are logged, not played.
   bool fixedClock = false;
 };
 
