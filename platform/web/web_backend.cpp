@@ -95,6 +95,8 @@ struct WebBackend::Impl {
   double virtualUnits = 0;  // the page's time under fixedClock
   double lastYieldMs = 0;
   const Screen* screen = nullptr;
+  const Speaker* speaker = nullptr;
+  unsigned long long speakerRevisionAtLastPoll = 0;
   std::uint64_t presentedRevision = 0;
   bool presentedOnce = false;
 };
@@ -107,8 +109,10 @@ WebBackend::WebBackend(WebOptions options) : impl_(std::make_unique<Impl>(option
 
 WebBackend::~WebBackend() = default;
 
-void WebBackend::attach(const Screen& screen) {
+void WebBackend::attach(const Screen& screen, const Speaker& speaker) {
   impl_->screen = &screen;
+  impl_->speaker = &speaker;
+  impl_->speakerRevisionAtLastPoll = speaker.revision();
   impl_->presentedOnce = false;
 }
 
@@ -133,7 +137,13 @@ void WebBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   // Under the fixed clock, as under a headless script, keys reach the game only when
   // it waits for one.
   const bool mayDeliver = waiting || !impl.options.fixedClock;
-  if (waiting && pageEvents.keys.empty()) {
+  // As in the window, a loop that reads keys between sounds it queues is busy, not
+  // waiting: it must not sleep between the sounds.
+  const unsigned long long speakerRevision = impl.speaker != nullptr ? impl.speaker->revision() : 0;
+  const bool idle =
+      waiting && (impl.options.fixedClock || speakerRevision == impl.speakerRevisionAtLastPoll);
+  impl.speakerRevisionAtLastPoll = speakerRevision;
+  if (idle && pageEvents.keys.empty()) {
     impl.presentIfChanged();
     zeva_bridge_wait_for_key(kIdleWakeMilliseconds);
     impl.lastYieldMs = zeva_bridge_now_ms();

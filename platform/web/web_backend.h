@@ -9,6 +9,7 @@
 namespace zeva {
 
 class Screen;
+class Speaker;
 
 struct WebOptions {
   // Tests only: as under the headless runner, the page's time moves only by what the
@@ -26,7 +27,8 @@ class WebBackend : public Backend {
   explicit WebBackend(WebOptions options);
   ~WebBackend() override;
 
-  void attach(const Screen& screen);
+  // The screen to present and the speaker whose activity marks the game as busy.
+  void attach(const Screen& screen, const Speaker& speaker);
 
   double now() override;
   void waitUntil(double units) override;
