@@ -36,7 +36,7 @@ int play(const zeva::Options& options) {
       backend, options.clockSeconds.value_or(zeva::localSecondsOfDay()));
   auto game = std::make_unique<zeva::Game>(*machine);
   game->forcedScene = options.scene;
-  backend.attach(machine->screen);
+  backend.attach(machine->screen, machine->speaker);
   try {
     zeva::runGame(*game);
     const double limit = backend.now() + kMaxDrainSeconds * zeva::kUnitsPerSecond;

@@ -9,8 +9,10 @@ mergeInto(LibraryManager.library, {
     gain: null,
     // When the last queued entry ends, on the audio context's clock.
     queueEnd: 0,
+    silent: false,
     playing: [],
     wakeForKey: null,
+    wakeQueued: false,
     channel: null,
     resumeYield: null,
     state: function() {
@@ -20,11 +22,21 @@ mergeInto(LibraryManager.library, {
           firstFrameMs: null,
           waitsForKey: 0,
           waitingForKey: false,
+          // Called once when the game next starts to wait for a key.
+          onWaitForKey: null,
           sounds: [],
           ended: null,
           keyPressed: function() {
             if (ZEVA.audio && ZEVA.audio.state !== 'running') ZEVA.audio.resume();
-            if (ZEVA.wakeForKey) ZEVA.wakeForKey();
+            // Once, after the handler, so that keys sent together all arrive before the
+            // game wakes, as when they were typed ahead; a second wake would find the
+            // game in its next wait.
+            if (ZEVA.wakeQueued) return;
+            ZEVA.wakeQueued = true;
+            queueMicrotask(function() {
+              ZEVA.wakeQueued = false;
+              if (ZEVA.wakeForKey) ZEVA.wakeForKey();
+            });
           },
           stopAudio: function() { ZEVA.stopAll(); },
         };
@@ -94,7 +106,7 @@ mergeInto(LibraryManager.library, {
     const audio = ZEVA.audio;
     const entry = {start: start, frequency: frequency, units: units, at: null, until: null};
     ZEVA.log(entry);
-    if (!audio || audio.state !== 'running') return;
+    if (!audio || audio.state !== 'running' || ZEVA.silent) return;
     const leadSeconds = 0.03;
     const seconds = units * secondsPerUnit;
     const now = audio.currentTime;
@@ -118,6 +130,9 @@ mergeInto(LibraryManager.library, {
       oscillator.disconnect();
     };
   },
+
+  zeva_bridge_set_silent__deps: ['$ZEVA'],
+  zeva_bridge_set_silent: function(silent) { ZEVA.silent = !!silent; },
 
   zeva_bridge_stop_sound__deps: ['$ZEVA'],
   zeva_bridge_stop_sound: function() {
@@ -149,6 +164,11 @@ mergeInto(LibraryManager.library, {
       const state = ZEVA.state();
       state.waitsForKey++;
       state.waitingForKey = true;
+      if (state.onWaitForKey) {
+        const onWait = state.onWaitForKey;
+        state.onWaitForKey = null;
+        onWait();
+      }
       let timer = 0;
       ZEVA.wakeForKey = function() {
         clearTimeout(timer);

@@ -19,6 +19,7 @@ void zeva_bridge_set_palette(const std::uint32_t* rgb, int count);
 void zeva_bridge_present(const std::uint8_t* pixels, int width, int height);
 void zeva_bridge_queue_sound(double start, int frequency, int units, double secondsPerUnit);
 void zeva_bridge_stop_sound();
+void zeva_bridge_set_silent(bool silent);
 void zeva_bridge_yield();
 void zeva_bridge_wait_for_key(int milliseconds);
 }
@@ -94,19 +95,24 @@ struct WebBackend::Impl {
   double virtualUnits = 0;  // the page's time under fixedClock
   double lastYieldMs = 0;
   const Screen* screen = nullptr;
+  const Speaker* speaker = nullptr;
+  unsigned long long speakerRevisionAtLastPoll = 0;
   std::uint64_t presentedRevision = 0;
   bool presentedOnce = false;
 };
 
 WebBackend::WebBackend(WebOptions options) : impl_(std::make_unique<Impl>(options)) {
   zeva_bridge_set_palette(kPaletteRgb.data(), static_cast<int>(kPaletteRgb.size()));
+  zeva_bridge_set_silent(options.fixedClock);
   pageEvents = {};
 }
 
 WebBackend::~WebBackend() = default;
 
-void WebBackend::attach(const Screen& screen) {
+void WebBackend::attach(const Screen& screen, const Speaker& speaker) {
   impl_->screen = &screen;
+  impl_->speaker = &speaker;
+  impl_->speakerRevisionAtLastPoll = speaker.revision();
   impl_->presentedOnce = false;
 }
 
@@ -118,10 +124,8 @@ void WebBackend::waitUntil(double units) {
   Impl& impl = *impl_;
   impl.throwIfClosed();
   if (impl.options.fixedClock) {
-    const double remaining = units - impl.virtualUnits;
-    if (remaining <= 0) return impl.yieldIfDue();
-    impl.sleepUntilMs(zeva_bridge_now_ms() + remaining / kUnitsPerSecond * 1000.0);
-    impl.virtualUnits = units;
+    impl.virtualUnits = std::max(impl.virtualUnits, units);
+    impl.yieldIfDue();
     return;
   }
   impl.sleepUntilMs(impl.startMs + units / kUnitsPerSecond * 1000.0);
@@ -130,7 +134,16 @@ void WebBackend::waitUntil(double units) {
 void WebBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   Impl& impl = *impl_;
   impl.throwIfClosed();
-  if (waiting && pageEvents.keys.empty()) {
+  // Under the fixed clock, as under a headless script, keys reach the game only when
+  // it waits for one.
+  const bool mayDeliver = waiting || !impl.options.fixedClock;
+  // As in the window, a loop that reads keys between sounds it queues is busy, not
+  // waiting: it must not sleep between the sounds.
+  const unsigned long long speakerRevision = impl.speaker != nullptr ? impl.speaker->revision() : 0;
+  const bool idle =
+      waiting && (impl.options.fixedClock || speakerRevision == impl.speakerRevisionAtLastPoll);
+  impl.speakerRevisionAtLastPoll = speakerRevision;
+  if (idle && pageEvents.keys.empty()) {
     impl.presentIfChanged();
     zeva_bridge_wait_for_key(kIdleWakeMilliseconds);
     impl.lastYieldMs = zeva_bridge_now_ms();
@@ -138,13 +151,7 @@ void WebBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   } else {
     impl.yieldIfDue();
   }
-  if (impl.options.fixedClock) {
-    // As a headless script does: one key at each wait for a key.
-    if (!waiting || pageEvents.keys.empty()) return;
-    keyboard.press(pageEvents.keys.front());
-    pageEvents.keys.pop_front();
-    return;
-  }
+  if (!mayDeliver) return;
   for (const std::string& key : pageEvents.keys) keyboard.press(key);
   pageEvents.keys.clear();
 }

@@ -9,11 +9,13 @@
 namespace zeva {
 
 class Screen;
+class Speaker;
 
 struct WebOptions {
-  // Tests only: the page's time moves only by what the game waits for, as under the
-  // headless runner, and a key reaches the game only when it waits for one. The same
-  // keys then give the same pixels as a headless run with the same --clock.
+  // Tests only: as under the headless runner, the page's time moves only by what the
+  // game waits for, at once, and a key reaches the game only when it waits for one. The
+  // same keys then give the same pixels and tones as a headless run with the same
+  // --clock. The sounds are logged, not played.
   bool fixedClock = false;
 };
 
@@ -25,7 +27,8 @@ class WebBackend : public Backend {
   explicit WebBackend(WebOptions options);
   ~WebBackend() override;
 
-  void attach(const Screen& screen);
+  // The screen to present and the speaker whose activity marks the game as busy.
+  void attach(const Screen& screen, const Speaker& speaker);
 
   double now() override;
   void waitUntil(double units) override;

@@ -210,3 +210,106 @@ test('a bad parameter is one line on the page and status 2', async () => {
   assert.match(await page.$eval('#message', (element) => element.textContent), /^zeva: /);
   await page.close();
 });
+
+// A key script's lines as steps for the page: the keys to press at one wait, or a
+// screenshot to take there.
+const kDomNames = {
+  enter: 'Enter', esc: 'Escape', space: ' ', backspace: 'Backspace', tab: 'Tab',
+  up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', insert: 'Insert',
+  delete: 'Delete', home: 'Home', end: 'End', pageup: 'PageUp', pagedown: 'PageDown',
+};
+const domName = (name) => kDomNames[name] ?? (/^f\d+$/.test(name) ? name.toUpperCase() : name);
+
+function scriptSteps(text) {
+  const steps = [];
+  for (const line of text.split('\n')) {
+    const [word, ...rest] = line.trim().split(/\s+/);
+    if (word === 'key') {
+      for (let i = 0; i < Number(rest[1] ?? 1); ++i) steps.push({keys: [domName(rest[0])]});
+    } else if (word === 'type') {
+      for (const letter of rest.join(' ')) steps.push({keys: [letter]});
+    } else if (word === 'burst') {
+      steps.push({keys: rest.map(domName)});
+    } else if (word === 'shot') {
+      steps.push({shot: rest[0]});
+    } else {
+      assert.ok(!word || word.startsWith('#') || word === 'state', `no step for '${line}'`);
+    }
+  }
+  return steps;
+}
+
+test('the long battle played on the page gives every native screenshot and tone', async () => {
+  const script = join(import.meta.dirname, '../golden/long_battle.txt');
+  const folder = join(work, 'long');
+  execFileSync('mkdir', ['-p', folder]);
+  execFileSync(nativeBinary,
+               ['--headless', '--clock', '09:30:00', '--script', script, '--trace', 'trace.jsonl',
+                '--screenshot', 'last.png'],
+               {cwd: folder});
+
+  const {page, errors} = await openPage('?clock=09:30:00');
+  await untilWaitingForKey(page);
+  // Driven inside the page: each step waits for the game's next wait for a key, and a
+  // burst's keys all arrive before the game wakes.
+  const result = await page.evaluate(async (steps) => {
+    const state = Module.zeva;
+    const canvasBase64 = () => {
+      const data = Module.canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) {
+        text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      }
+      return btoa(text);
+    };
+    const shots = {};
+    // The game may run on to its next wait as soon as the keys are in.
+    let waitsAtPress = -1;
+    for (const step of steps) {
+      if (state.ended) break;
+      if (!state.waitingForKey || state.waitsForKey === waitsAtPress) {
+        await new Promise((resolve) => { state.onWaitForKey = resolve; });
+      }
+      if (step.shot) {
+        shots[step.shot] = canvasBase64();
+        continue;
+      }
+      waitsAtPress = state.waitsForKey;
+      for (const key of step.keys) window.dispatchEvent(new KeyboardEvent('keydown', {key}));
+    }
+    await new Promise((resolve) => {
+      const check = () => (state.ended || state.waitingForKey ? resolve() : setTimeout(check, 10));
+      check();
+    });
+    shots['last.png'] = canvasBase64();
+    const sounds = state.sounds.map(
+        (sound) => (sound.stop ? 'stop' : [sound.start, sound.frequency, sound.units]));
+    return {shots, sounds};
+  }, scriptSteps(readFileSync(script, 'utf8')));
+
+  const names = Object.keys(result.shots);
+  assert.equal(names.length, 17, 'sixteen screenshots and the last screen');
+  for (const name of names) {
+    assertSamePixels(Buffer.from(result.shots[name], 'base64'), pngPixels(join(folder, name)),
+                     name);
+  }
+  // The page keeps the end of its sound log: at least the last 10000 entries.
+  const traced = readFileSync(join(folder, 'trace.jsonl'), 'utf8')
+                     .trim()
+                     .split('\n')
+                     .map((line) => JSON.parse(line))
+                     .flatMap((entry) => {
+                       if ('tone' in entry) {
+                         return entry.units === 0 ? ['stop'] :
+                                                    [[entry.t, Math.min(Math.max(entry.tone, 37),
+                                                                        32767), entry.units]];
+                       }
+                       if ('note' in entry) return [[entry.t, entry.note, entry.units]];
+                       if ('rest' in entry) return [[entry.t, 0, entry.rest]];
+                       return [];
+                     });
+  assert.ok(result.sounds.length >= 10000);
+  assert.deepEqual(result.sounds.slice(-10000), traced.slice(-10000));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
