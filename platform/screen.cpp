@@ -131,11 +131,14 @@ void markEqual(const std::uint8_t* row, std::uint8_t* marks, int length, std::ui
 constexpr std::array<std::uint64_t, 256> kGlyphRowMasks = [] {
   std::array<std::uint64_t, 256> masks{};
   for (unsigned bits = 0; bits < 256; ++bits) {
-    std::array<std::uint8_t, 8> bytes{};
+    std::uint64_t mask = 0;
     for (unsigned column = 0; column < 8; ++column) {
-      bytes[column] = (bits & (0x80u >> column)) != 0 ? 0xFF : 0;
+      // The column-th byte in memory order.
+      const unsigned shift =
+          std::endian::native == std::endian::little ? 8 * column : 56 - 8 * column;
+      if ((bits & (0x80u >> column)) != 0) mask |= std::uint64_t{0xFF} << shift;
     }
-    masks[bits] = std::bit_cast<std::uint64_t>(bytes);
+    masks[bits] = mask;
   }
   return masks;
 }();

@@ -10,11 +10,11 @@
 #include "app/options.h"
 #include "app/runner.h"
 #include "game/flow.h"
-#include "game/state.h"
 #include "platform/errors.h"
 #include "platform/game_clock.h"
 #include "platform/machine.h"
 #include "platform/web/web_backend.h"
+#include "state/game.h"
 
 extern "C" void zeva_bridge_game_over(int status);
 
