@@ -259,7 +259,8 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   }
   const long long denominator = 2 * length;
   const long long startNumerator = 2 * (first - majorFrom) * rise + length;
-  long long quotient = floorDivide(startNumerator, denominator);
+  // A line that starts on the screen starts at quotient 0 and half the denominator.
+  long long quotient = first == majorFrom ? 0 : floorDivide(startNumerator, denominator);
   long long remainder = startNumerator - quotient * denominator;
   const long long increment = 2 * rise;
   bool changed = false;
@@ -268,7 +269,9 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   const long long minorLimit = steep ? kWidth - 1 : kHeight - 1;
   const long long firstMinor = minorFrom + quotient;
   const long long lastMinor =
-      minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
+      last == majorTo
+          ? minorTo
+          : minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
   if (std::min(firstMinor, lastMinor) >= 0 && std::max(firstMinor, lastMinor) <= minorLimit) {
     const std::ptrdiff_t majorStride = steep ? kWidth : 1;
     const std::ptrdiff_t minorStride = (steep ? 1 : kWidth) * (rise < 0 ? -1 : 1);
