@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/errors.h"
 #include "platform/font.h"
@@ -50,7 +53,8 @@ double normalisedAngle(double angle) {
   return angle > kFullTurnAsFloat ? std::fmod(angle, kFullTurn) : angle;
 }
 
-// Rows of pixels are searched and compared eight bytes at a time.
+// Rows of pixels are searched sixteen bytes at a time where the processor compares that
+// many at once, and eight bytes at a time in a word otherwise.
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
@@ -83,8 +87,17 @@ int lastMarkedByte(std::uint64_t marks) {
 // when there is none.
 template <bool kEqual>
 int findForward(const std::uint8_t* bytes, int from, int to, std::uint8_t value) {
-  const std::uint64_t pattern = kEveryByte * value;
   int i = from;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  for (; i + 16 <= to; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if constexpr (!kEqual) marks ^= 0xFFFF;
+    if (marks != 0) return i + std::countr_zero(marks);
+  }
+#endif
+  const std::uint64_t pattern = kEveryByte * value;
   for (; i + 8 <= to; i += 8) {
     std::uint64_t marks = equalBytes(loadWord(bytes + i), pattern);
     if constexpr (!kEqual) marks ^= kHighBits;
@@ -98,8 +111,16 @@ int findForward(const std::uint8_t* bytes, int from, int to, std::uint8_t value)
 
 // The last index in [from, to) whose byte is the value; from - 1 when there is none.
 int findBackward(const std::uint8_t* bytes, int from, int to, std::uint8_t value) {
-  const std::uint64_t pattern = kEveryByte * value;
   int i = to;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  for (; i - 16 >= from; i -= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 16));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (marks != 0) return i - 16 + 31 - std::countl_zero(marks);
+  }
+#endif
+  const std::uint64_t pattern = kEveryByte * value;
   for (; i - 8 >= from; i -= 8) {
     const std::uint64_t marks = equalBytes(loadWord(bytes + i - 8), pattern);
     if (marks != 0) return i - 8 + lastMarkedByte(marks);
@@ -262,7 +283,8 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   }
   const long long denominator = 2 * length;
   const long long startNumerator = 2 * (first - majorFrom) * rise + length;
-  long long quotient = floorDivide(startNumerator, denominator);
+  // A line that starts on the screen starts at quotient 0 and half the denominator.
+  long long quotient = first == majorFrom ? 0 : floorDivide(startNumerator, denominator);
   long long remainder = startNumerator - quotient * denominator;
   const long long increment = 2 * rise;
   bool changed = false;
@@ -271,7 +293,9 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   const long long minorLimit = steep ? kWidth - 1 : kHeight - 1;
   const long long firstMinor = minorFrom + quotient;
   const long long lastMinor =
-      minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
+      last == majorTo
+          ? minorTo
+          : minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
   if (std::min(firstMinor, lastMinor) >= 0 && std::max(firstMinor, lastMinor) <= minorLimit) {
     const std::ptrdiff_t majorStride = steep ? kWidth : 1;
     const std::ptrdiff_t minorStride = (steep ? 1 : kWidth) * (rise < 0 ? -1 : 1);
@@ -361,7 +385,9 @@ std::vector<Screen::Offset> Screen::walkQuarter(double rx, double ry) {
     const double gradient = gx * gx + gy * gy;
     return gradient > 0 ? value * value / gradient : HUGE_VAL;
   };
-  std::vector<Offset> points{{0, topY}};
+  std::vector<Offset> points;
+  points.reserve(static_cast<std::size_t>(endX) + topY + 1);  // each step moves x or y
+  points.push_back({0, topY});
   int x = 0;
   int y = topY;
   while (x < endX || y > 0) {
@@ -373,7 +399,7 @@ std::vector<Screen::Offset> Screen::walkQuarter(double rx, double ry) {
       const Offset candidates[] = {{x + 1, y - 1}, {x + 1, y}, {x, y - 1}};
       Offset best = candidates[0];
       double bestDistance = distanceSquared(best.x, best.y);
-      for (const Offset& candidate : candidates) {
+      for (const Offset& candidate : {candidates[1], candidates[2]}) {
         const double distance = distanceSquared(candidate.x, candidate.y);
         if (distance < bestDistance) {
           best = candidate;
@@ -420,12 +446,13 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   const Offset mirrors[] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
 
   bool changed = false;
+  // An outline wholly on the screen needs no check of its pixels.
+  const long long halfWidth = quarter.back().x;
+  const long long halfHeight = quarter.front().y;
+  const bool unclipped = cx - halfWidth >= 0 && cx + halfWidth < kWidth && cy - halfHeight >= 0 &&
+                         cy + halfHeight < kHeight;
   if (!startAngle && !endAngle) {
-    // An outline wholly on the screen needs no check of its pixels.
-    const long long halfWidth = quarter.back().x;
-    const long long halfHeight = quarter.front().y;
-    if (cx - halfWidth >= 0 && cx + halfWidth < kWidth && cy - halfHeight >= 0 &&
-        cy + halfHeight < kHeight) {
+    if (unclipped) {
       const auto value = static_cast<std::uint8_t>(wholeColour);
       std::uint8_t* const centre = pixels_.data() + static_cast<std::ptrdiff_t>(cy) * kWidth + cx;
       for (const Offset& point : quarter) {
@@ -478,11 +505,19 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
     return width <= std::numbers::pi ? pastFirst > 0 && pastLast < 0
                                      : pastFirst > 0 || pastLast < 0;
   };
+  const auto value = static_cast<std::uint8_t>(wholeColour);
   for (const Offset& point : quarter) {
     for (const Offset& mirror : mirrors) {
       const int x = mirror.x * point.x;
       const int y = mirror.y * point.y;
-      if (whole || inArc(x, y)) changed |= writePixel(cx + x, cy - y, wholeColour);
+      if (!whole && !inArc(x, y)) continue;
+      if (unclipped) {
+        std::uint8_t& pixel = pixels_[static_cast<std::size_t>(cy - y) * kWidth + (cx + x)];
+        changed |= pixel != value;
+        pixel = value;
+      } else {
+        changed |= writePixel(cx + x, cy - y, wholeColour);
+      }
     }
   }
   for (const double angle : {start, end}) {
@@ -504,14 +539,13 @@ void Screen::fillRegion(int x, int y, int fillColour, int borderColour) {
   const auto fill = static_cast<std::uint8_t>(fillColour);
   if (pixels[static_cast<std::size_t>(y) * kWidth + x] == border) return;
   const bool keepsMap = fill != border;
-  std::unique_ptr<std::uint8_t[]> map;
   std::array<bool, kHeight> rowMapped{};
-  if (keepsMap) map.reset(new std::uint8_t[pixels_.size()]);
+  if (keepsMap) closedMap_.resize(pixels_.size());
   const std::uint8_t closed = keepsMap ? 1 : border;
   auto closedRow = [&](int row) {
     std::uint8_t* const pixelRow = pixels + static_cast<std::size_t>(row) * kWidth;
     if (!keepsMap) return pixelRow;
-    std::uint8_t* const mapRow = map.get() + static_cast<std::size_t>(row) * kWidth;
+    std::uint8_t* const mapRow = closedMap_.data() + static_cast<std::size_t>(row) * kWidth;
     if (!rowMapped[static_cast<std::size_t>(row)]) {
       markEqual(pixelRow, mapRow, kWidth, border);
       rowMapped[static_cast<std::size_t>(row)] = true;
@@ -519,7 +553,8 @@ void Screen::fillRegion(int x, int y, int fillColour, int borderColour) {
     return mapRow;
   };
   bool changed = false;
-  std::vector<std::pair<int, int>> seeds{{x, y}};
+  std::vector<std::pair<int, int>>& seeds = fillSeeds_;
+  seeds.assign(1, {x, y});
   while (!seeds.empty()) {
     const auto [seedX, seedY] = seeds.back();
     seeds.pop_back();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/image_block.h"
@@ -105,6 +106,9 @@ class Screen {
   Pen pen_;
   std::array<Quarter, 8> quarters_;
   std::size_t nextQuarter_ = 0;
+  // The flood fill's stack of seeds and its map of closed pixels, kept between fills.
+  std::vector<std::pair<int, int>> fillSeeds_;
+  std::vector<std::uint8_t> closedMap_;
 };
 
 // The text printNumber writes for a value, without its trailing blank: a sign slot,
