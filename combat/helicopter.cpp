@@ -60,13 +60,18 @@ constexpr AttackSide kSides[2] = {
 };
 constexpr float kJerkyColour = colour::kRed;
 
-constexpr float kFlightTop = 25;
+constexpr float kFlightTop = kHelicopterTop;
 constexpr float kStripBottom = 39;
 constexpr float kBombFloor = 341;
 
 constexpr const char* kAnnouncement = " ATAQUE HELICOPTERO! tecle (BARRA) ";
 
 const AttackSide& sideOf(SoldierNumber soldierNumber) { return kSides[soldierNumber.index()]; }
+
+// The pixel under the falling bomb, which decides what it meets.
+PointF bombTestPoint(SoldierNumber soldierNumber, float x, float y) {
+  return {x + sideOf(soldierNumber).direction * 19, y + 18};
+}
 
 // A dot of radius 1, filled from its centre.
 void drawDot(Screen& screen, float x, float y, float colour) {
@@ -140,6 +145,26 @@ void drawHelicopter(Game& game, SoldierNumber soldierNumber, float anchorX, floa
       std::min(tailX, noseX), anchorY, std::max(tailX, noseX), anchorY + kImageBottomDy);
 }
 
+BombMeets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y) {
+  const PointF at = bombTestPoint(soldierNumber, x, y);
+  const int c = screen.pixelAt(at.x, at.y);
+  if (c == role::jetColourOf(soldierNumber.other())) return BombMeets::Enemy;
+  if (role::isSolidScenery(c)) return BombMeets::Scenery;
+  if (c == role::kParatrooper) return BombMeets::Paratrooper;
+  return BombMeets::Nothing;
+}
+
+bool bombIsLost(SoldierNumber soldierNumber, float x, float y) {
+  const AttackSide& side = sideOf(soldierNumber);
+  const bool drifted = side.direction > 0 ? x > side.bombOffLimit : x < side.bombOffLimit;
+  return drifted || y > kBombFloor;
+}
+
+bool helicopterHasPassed(SoldierNumber soldierNumber, float x) {
+  const AttackSide& side = sideOf(soldierNumber);
+  return side.direction > 0 ? x >= side.lastPass : x < side.lastPass;
+}
+
 Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
   const AttackSide& side = sideOf(soldierNumber);
   const float m = side.direction;
@@ -173,10 +198,6 @@ Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
   const auto stillToPlace = [&] {
     return m > 0 ? heli.x < side.placedWhile : heli.x > side.placedWhile;
   };
-  const auto passedBy = [&] { return m > 0 ? heli.x >= side.lastPass : heli.x < side.lastPass; };
-  const auto bombOff = [&] {
-    return m > 0 ? heli.x > side.bombOffLimit : heli.x < side.bombOffLimit;
-  };
   // Each poll takes the pending key away: a space read by an Esc poll drops no bomb.
   for (;;) {
     if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
@@ -191,37 +212,37 @@ Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
     if (heli.released) {
       if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
       drawDot(screen, heli.x + m * 18, heli.y + 16, role::kBomb);
-      const float hitX = heli.x + m * 19, hitY = heli.y + 18;
-      const int c = screen.pixelAt(hitX, hitY);
-      if (c == enemyColour) {
-        explode(game, hitX, hitY, enemyColour);
-        countBomb(game.soldier(soldierNumber));
-        crashJet(game, soldierNumber.other());
-        return awardHit(game);
-      }
-      if (role::isSolidScenery(c)) {
-        blastScenery(game, hitX, hitY, m);
-        countBomb(game.soldier(soldierNumber));
-        passTurn(game);
-        restoreSky(game);
-        return Flow::StartTurn;
-      }
-      if (c == role::kParatrooper) {
-        explode(game, hitX, hitY, role::kParatrooper);
-        return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
+      const PointF hit = bombTestPoint(soldierNumber, heli.x, heli.y);
+      switch (bombMeets(screen, soldierNumber, heli.x, heli.y)) {
+        case BombMeets::Enemy:
+          explode(game, hit.x, hit.y, enemyColour);
+          countBomb(game.soldier(soldierNumber));
+          crashJet(game, soldierNumber.other());
+          return awardHit(game);
+        case BombMeets::Scenery:
+          blastScenery(game, hit.x, hit.y, m);
+          countBomb(game.soldier(soldierNumber));
+          passTurn(game);
+          restoreSky(game);
+          return Flow::StartTurn;
+        case BombMeets::Paratrooper:
+          explode(game, hit.x, hit.y, role::kParatrooper);
+          return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
+        case BombMeets::Nothing:
+          break;
       }
       game.tone(900 - 2 * heli.y, 0.07f * sound);
       drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
       drawDot(screen, heli.x + m * 19, heli.y + 17, role::kBomb);
       heli.y += 1;
     }
-    if (!heli.released && passedBy()) {
+    if (!heli.released && helicopterHasPassed(soldierNumber, heli.x)) {
       // The helicopter passed without a bomb.
       restoreSky(game);
       screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
       return handOverTurn(game);
     }
-    if (heli.released && (bombOff() || heli.y > kBombFloor)) {
+    if (heli.released && bombIsLost(soldierNumber, heli.x, heli.y)) {
       restoreSky(game);
       // The lost bomb leaves a blue speck where it was last drawn.
       screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);

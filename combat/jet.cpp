@@ -44,11 +44,7 @@ void drawOutline(Screen& screen, const std::array<PointF, 6>& p, float fillX, fl
   screen.drawLine(p5.x, p5.y - 1, p6.x - 1.5f, p6.y + 1, k);
 }
 
-struct FlightLimits {
-  float minX, maxX, minAngle, maxAngle;
-};
 constexpr FlightLimits kLimits[2] = {{30, 100, -90, 90}, {540, 610, 90, 270}};
-constexpr float kCeilingY = 70;
 
 // One flight step; the value is held at its limit, and true tells that it had to be.
 bool stepUpTo(float& value, float change, float most) {
@@ -74,6 +70,10 @@ constexpr float kShieldColour = role::kShield;
 
 }  // namespace
 
+const FlightLimits& flightLimitsOf(SoldierNumber soldierNumber) {
+  return kLimits[soldierNumber.index()];
+}
+
 void drawJet(Game& game, SoldierNumber jetNumber) {
   Jet& jet = game.jet(jetNumber);
   const float size = game.battle.jetSize;
@@ -94,7 +94,7 @@ void redrawJet(Game& game, SoldierNumber jetNumber) {
 
 std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep step) {
   Jet& jet = game.jet(soldierNumber);
-  const FlightLimits& limit = kLimits[soldierNumber.index()];
+  const FlightLimits& limit = flightLimitsOf(soldierNumber);
   bool clamped = false;
   switch (step) {
     case FlightStep::MoveRight:

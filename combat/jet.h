@@ -8,6 +8,14 @@ namespace zeva {
 
 enum class FlightStep { MoveRight, MoveLeft, Climb, Descend, TurnClockwise, TurnCounterclockwise };
 
+// Where each soldier's jet may fly and point; no jet climbs above kCeilingY, none
+// descends below the scene's floorY.
+struct FlightLimits {
+  float minX, maxX, minAngle, maxAngle;
+};
+const FlightLimits& flightLimitsOf(SoldierNumber soldierNumber);
+inline constexpr float kCeilingY = 70;
+
 // Jets are given by number, 1 or 2.
 void drawJet(Game& game, SoldierNumber jetNumber);
 void redrawJet(Game& game, SoldierNumber jetNumber);
