@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "app/trace_writer.h"
 #include "game/flow.h"
+#include "pilot/pilot_backend.h"
 #include "platform/errors.h"
 #include "platform/game_clock.h"
 #include "platform/headless/headless_backend.h"
@@ -27,6 +29,9 @@ constexpr double kHeadlessStartSeconds = 12 * 3600.0;
 constexpr double kMaxDrainSeconds = 1.0;
 // An error names what was wrong; beyond this many bytes it is only noise on the terminal.
 constexpr std::size_t kLongestMessage = 500;
+constexpr double kPilotKeysPerSecond = 12;
+constexpr const char* kPilotName = "COMPUTADOR";
+constexpr int kPilotLevel = 2;
 
 void writeStateFile(const Game& game, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
@@ -60,9 +65,23 @@ struct Run {
       sdl = sdlBackend.get();
       backend = std::move(sdlBackend);
     }
-    machine = std::make_unique<Machine>(*backend, startSeconds);
+    if (options.cpuSoldiers[0] || options.cpuSoldiers[1]) {
+      // In the window the computer types at a pace a person can follow.
+      pilots = std::make_unique<PilotBackend>(
+          *backend, options.headless ? 0 : kUnitsPerSecond / kPilotKeysPerSecond);
+      for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+        if (!options.cpuSoldiers[soldier.index()]) continue;
+        pilots->addPilot({.soldier = soldier,
+                          .name = options.cpuName.value_or(kPilotName),
+                          .level = options.cpuLevel.value_or(kPilotLevel),
+                          .seed = static_cast<std::uint32_t>(startSeconds) * 2 +
+                                  static_cast<std::uint32_t>(soldier.index())});
+      }
+    }
+    machine = std::make_unique<Machine>(pilots ? *pilots : *backend, startSeconds);
     game = std::make_unique<Game>(*machine);
     game->forcedScene = options.scene;
+    if (pilots) pilots->attach(*game, machine->screen);
 
     if (sdl != nullptr) sdl->attach(machine->screen, machine->speaker);
     if (headless != nullptr) {
@@ -88,6 +107,7 @@ struct Run {
   }
 
   std::unique_ptr<Backend> backend;
+  std::unique_ptr<PilotBackend> pilots;  // between the back end and the game, with --cpu
   HeadlessBackend* headless = nullptr;
   SdlBackend* sdl = nullptr;
   std::optional<TraceWriter> trace;
