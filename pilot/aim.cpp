@@ -24,7 +24,7 @@ constexpr float kBottomMirror = 700;
 // line, ten or twenty pixels may.
 constexpr float kSideSteps[] = {0, -10, 10, -20, 20};
 // Enough for every position worth a look, and well under a frame's worth of thinking.
-constexpr int kMostForecasts = 6000;
+constexpr int kMostForecasts = 2500;
 
 float degreesOf(float radians) { return radians * 180.0f / static_cast<float>(M_PI); }
 

@@ -49,10 +49,12 @@ void PilotBackend::pollKeys(Keyboard& keyboard, bool waiting) {
     const bool escape = keys::lastChar(person) == keys::kEscape;
     // Esc may fall on a read that drops it; the pilots then press it themselves. In a
     // person's own time it means only what the game makes of it.
-    if (escape && (pilot != nullptr || pilots_.size() == 2)) {
+    const bool demo = pilots_.size() == 2;
+    if (escape && (pilot != nullptr || demo)) {
       for (const auto& each : pilots_) each->leave();
     }
-    if (escape || pilot == nullptr) keyboard.press(person);
+    // A demo takes nothing else from the person.
+    if (escape || (pilot == nullptr && !demo)) keyboard.press(person);
   }
   if (!key.empty() && keyboard.pending() == 0) {
     keyboard.press(key);
