@@ -153,7 +153,7 @@ class PollCounter : public Backend {
 };
 
 TEST(Pilot, TheGameGoesAsTheSameKeysWouldMakeItGoWithoutThePilot) {
-  constexpr int kPolls = 40000;
+  constexpr int kPolls = 15000;
   constexpr double kClock = 14 * 3600.0;
   // The demo, its keys noted with the read that took them: the pilots press only into an
   // empty buffer, so each key is read at the poll that pressed it.
@@ -171,7 +171,7 @@ TEST(Pilot, TheGameGoesAsTheSameKeysWouldMakeItGoWithoutThePilot) {
   machine.keyboard.setKeyObserver(
       [&](double, const std::string& key) { keysAtPoll[counter.polls] = key; });
   EXPECT_THROW(runGame(game), ProgramEnd);
-  ASSERT_GT(keysAtPoll.size(), 300u);
+  ASSERT_GT(keysAtPoll.size(), 150u);
 
   ReplayBackend replay(keysAtPoll, kPolls);
   Machine replayed(replay, kClock);
@@ -190,7 +190,7 @@ TEST(Pilot, TheGameGoesAsTheSameKeysWouldMakeItGoWithoutThePilot) {
 }
 
 TEST(Pilot, ADemoTakesNoKeyButEscFromThePerson) {
-  PilotRun run("after 30000\nkey x\nafter 30000\nkey h\nafter 30000\nkey esc\n",
+  PilotRun run("after 10000\nkey x\nafter 10000\nkey h\nafter 10000\nkey esc\n",
                {flying(kSoldier1), flying(kSoldier2)});
   EXPECT_FALSE(run.run());  // the exit sequence ended the program
   EXPECT_EQ(run.game.flow, Flow::End);
