@@ -25,7 +25,7 @@ struct Skill {
   int releaseError;       // the largest error of a bomb's release, in pixels
 };
 // Indexed by level - 1. Level 3 takes the best course it finds.
-constexpr Skill kSkills[3] = {{4, 0.4, 6}, {2, 0.15, 3}, {0, 0, 0}};
+constexpr Skill kSkills[3] = {{3, 0.4, 6}, {1, 0.15, 3}, {0, 0, 0}};
 
 const std::string kEnter(1, keys::kEnter);
 const std::string kEscape(1, keys::kEscape);
