@@ -2,45 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
-#include "platform/codepage.h"
 #include "platform/headless/script.h"
 
 namespace zeva {
-
-std::string jsonString(const std::string& utf8) {
-  std::string quoted = "\"";
-  for (const char character : utf8) {
-    const auto byte = static_cast<unsigned char>(character);
-    switch (character) {
-      case '"':
-        quoted += "\\\"";
-        break;
-      case '\\':
-        quoted += "\\\\";
-        break;
-      case '\n':
-        quoted += "\\n";
-        break;
-      case '\r':
-        quoted += "\\r";
-        break;
-      case '\t':
-        quoted += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-          quoted += escaped;
-        } else {
-          quoted += character;
-        }
-    }
-  }
-  return quoted + "\"";
-}
 
 std::string jsonTime(double units) {
   if (!std::isfinite(units)) return "0";
@@ -74,12 +39,8 @@ void TraceWriter::onRest(double start, int units, SoundMode) {
 }
 
 void TraceWriter::onKey(double time, const std::string& key) {
-  std::string name = nameOfKey(key);
-  // A typed character beyond ASCII is a code page 437 byte; the trace is UTF-8.
-  if (name.size() == 1 && static_cast<unsigned char>(name[0]) >= 0x80) {
-    name = fromCodePage437(name);
-  }
-  writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(name) + "}");
+  // Key names are UTF-8, typed characters included.
+  writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(nameOfKey(key)) + "}");
 }
 
 void TraceWriter::writeEnd(double time, const std::string& stateJson) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/json_string.h"
 #include "platform/speaker.h"
 
 namespace zeva {
@@ -14,8 +15,6 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A JSON string literal of UTF-8 text, quotes included.
-std::string jsonString(const std::string& utf8);
 // A time in Speaker units, as a whole number when it is whole.
 std::string jsonTime(double units);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "combat/explosion.h"
 #include "combat/jet.h"
@@ -111,12 +112,117 @@ void countBomb(Soldier& soldier) {
   soldier.totalShots += 1;
 }
 
+bool stillToPlace(const Helicopter& heli, const AttackSide& side) {
+  return side.direction > 0 ? heli.x < side.placedWhile : heli.x > side.placedWhile;
+}
+
+// The helicopter starts at its edge of the strip it flies through, which is kept.
+void prepareAttack(Game& game, SoldierNumber soldierNumber) {
+  game.skyStrip = game.screen.grabImage(12, kFlightTop, 630, kStripBottom);
+  Helicopter& heli = game.helicopter;
+  heli.x = sideOf(soldierNumber).startX;
+  heli.y = kFlightTop;
+  heli.colour = game.battle.heliMode[soldierNumber.index()] == HelicopterMode::Jerky
+                    ? kJerkyColour
+                    : role::jetColourOf(soldierNumber);
+  heli.released = false;
+  heli.blastSize = 5;
+}
+
+// The announcement under the helicopter's first picture, which the flight then moves.
+void announceAttack(Game& game, SoldierNumber soldierNumber) {
+  const Helicopter& heli = game.helicopter;
+  const float sound = game.battle.soundFactor;
+  showBarMessage(game, heli.colour, sideOf(soldierNumber).announceColumn, kAnnouncement);
+  drawHelicopter(game.screen, soldierNumber, heli.x, heli.y, heli.colour);
+  game.helicopterImages[soldierNumber.index()] =
+      grabHelicopterImage(game.screen, soldierNumber, heli.x, heli.y);
+  // Only the space bar ends the announcement; Esc included, every other key is lost.
+  while (keys::lastChar(game.readKey()) != ' ') {
+    game.tone(50, 0.06f * sound);
+    game.tone(40, 0.06f * sound);
+  }
+  game.discardKeys();
+}
+
+// One step further on: the image is put at the new place and the sky wiped behind it.
+void placeHelicopter(Game& game, SoldierNumber soldierNumber) {
+  const AttackSide& side = sideOf(soldierNumber);
+  const Helicopter& heli = game.helicopter;
+  const float sound = game.battle.soundFactor;
+  game.tone(50, 0.06f * sound);
+  game.screen.putImage(heli.x + side.imageDx, kFlightTop,
+                       game.helicopterImages[soldierNumber.index()], PutMode::Replace);
+  game.screen.drawLine(heli.x + side.clearDx1, kFlightTop, heli.x + side.clearDx2, kStripBottom,
+                       game.battle.skyColour, LineKind::FilledBox);
+  game.tone(40, 0.06f * sound);
+}
+
+// One step of the falling bomb: the colour under it may end the attack; otherwise it
+// falls one pixel.
+std::optional<Flow> dropBomb(Game& game, SoldierNumber soldierNumber) {
+  if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
+  Screen& screen = game.screen;
+  Helicopter& heli = game.helicopter;
+  const float m = sideOf(soldierNumber).direction;
+  const float sky = game.battle.skyColour;
+  const float enemyColour = role::jetColourOf(soldierNumber.other());
+  drawDot(screen, heli.x + m * 18, heli.y + 16, role::kBomb);
+  const PointF hit = bombTestPoint(soldierNumber, heli.x, heli.y);
+  switch (bombMeets(screen, soldierNumber, heli.x, heli.y)) {
+    case BombMeets::Enemy:
+      explode(game, hit.x, hit.y, enemyColour);
+      countBomb(game.soldier(soldierNumber));
+      crashJet(game, soldierNumber.other());
+      levelJetsAfterCrash(game);
+      return awardHit(game);
+    case BombMeets::Scenery:
+      blastScenery(game, hit.x, hit.y, m);
+      countBomb(game.soldier(soldierNumber));
+      passTurn(game);
+      restoreSky(game);
+      return Flow::StartTurn;
+    case BombMeets::Paratrooper:
+      explode(game, hit.x, hit.y, role::kParatrooper);
+      return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
+    case BombMeets::Nothing:
+      break;
+  }
+  game.tone(900 - 2 * heli.y, 0.07f * game.battle.soundFactor);
+  drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
+  drawDot(screen, heli.x + m * 19, heli.y + 17, role::kBomb);
+  heli.y += 1;
+  return std::nullopt;
+}
+
+// The attack ends without a hit once the helicopter has passed without a bomb, or its
+// bomb is lost past the limit or below the floor.
+std::optional<Flow> endWithoutHit(Game& game, SoldierNumber soldierNumber) {
+  const AttackSide& side = sideOf(soldierNumber);
+  const Helicopter& heli = game.helicopter;
+  const float m = side.direction;
+  const float sky = game.battle.skyColour;
+  Screen& screen = game.screen;
+  if (!heli.released && helicopterHasPassed(soldierNumber, heli.x)) {
+    restoreSky(game);
+    screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
+    return handOverTurn(game);
+  }
+  if (heli.released && bombIsLost(soldierNumber, heli.x, heli.y)) {
+    restoreSky(game);
+    // The lost bomb leaves a blue speck where it was last drawn.
+    screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
+    screen.floodFill(heli.x + m * 19, heli.y + 16, colour::kBlue, sky);
+    return handOverTurn(game);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-void drawHelicopter(Game& game, SoldierNumber soldierNumber, float anchorX, float anchorY,
+void drawHelicopter(Screen& screen, SoldierNumber soldierNumber, float anchorX, float anchorY,
                     float bodyColour) {
   const float m = sideOf(soldierNumber).direction;
-  Screen& screen = game.screen;
   for (const ShapePart& part : kShape) {
     const float x1 = anchorX + m * part.dx1, y1 = anchorY + part.dy1;
     const float x2 = anchorX + m * part.dx2, y2 = anchorY + part.dy2;
@@ -140,9 +246,14 @@ void drawHelicopter(Game& game, SoldierNumber soldierNumber, float anchorX, floa
         break;
     }
   }
+}
+
+ImageBlock grabHelicopterImage(const Screen& screen, SoldierNumber soldierNumber, float anchorX,
+                               float anchorY) {
+  const float m = sideOf(soldierNumber).direction;
   const float tailX = anchorX + m * kImageTailDx, noseX = anchorX + m * kImageNoseDx;
-  game.helicopterImages[soldierNumber.index()] = screen.grabImage(
-      std::min(tailX, noseX), anchorY, std::max(tailX, noseX), anchorY + kImageBottomDy);
+  return screen.grabImage(std::min(tailX, noseX), anchorY, std::max(tailX, noseX),
+                          anchorY + kImageBottomDy);
 }
 
 BombMeets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y) {
@@ -166,93 +277,23 @@ bool helicopterHasPassed(SoldierNumber soldierNumber, float x) {
 }
 
 Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
+  prepareAttack(game, soldierNumber);
+  announceAttack(game, soldierNumber);
   const AttackSide& side = sideOf(soldierNumber);
-  const float m = side.direction;
-  const std::size_t index = soldierNumber.index();
-  const float enemyColour = role::jetColourOf(soldierNumber.other());
-  Screen& screen = game.screen;
-  const float sky = game.battle.skyColour;
-  const float sound = game.battle.soundFactor;
-
-  game.skyStrip = screen.grabImage(12, kFlightTop, 630, kStripBottom);
   Helicopter& heli = game.helicopter;
-  heli.x = side.startX;
-  heli.y = kFlightTop;
-  heli.colour = game.battle.heliMode[index] == HelicopterMode::Jerky
-                    ? kJerkyColour
-                    : role::jetColourOf(soldierNumber);
-  heli.released = false;
-  heli.blastSize = 5;
-
-  showBarMessage(game, heli.colour, side.announceColumn, kAnnouncement);
-  drawHelicopter(game, soldierNumber, heli.x, heli.y, heli.colour);
-  // Only the space bar ends the announcement; Esc included, every other key is lost.
-  while (keys::lastChar(game.readKey()) != ' ') {
-    game.tone(50, 0.06f * sound);
-    game.tone(40, 0.06f * sound);
-  }
-  while (!game.readKey().empty()) {
-  }
-
-  const ImageBlock& image = game.helicopterImages[index];
-  const auto stillToPlace = [&] {
-    return m > 0 ? heli.x < side.placedWhile : heli.x > side.placedWhile;
-  };
   // Each poll takes the pending key away: a space read by an Esc poll drops no bomb.
   for (;;) {
     if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
-    if (stillToPlace()) {
-      game.tone(50, 0.06f * sound);
-      screen.putImage(heli.x + side.imageDx, kFlightTop, image, PutMode::Replace);
-      screen.drawLine(heli.x + side.clearDx1, kFlightTop, heli.x + side.clearDx2, kStripBottom, sky,
-                      LineKind::FilledBox);
-      game.tone(40, 0.06f * sound);
-    }
+    if (stillToPlace(heli, side)) placeHelicopter(game, soldierNumber);
     if (keys::lastChar(game.pollKey()) == ' ') heli.released = true;
     if (heli.released) {
-      if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
-      drawDot(screen, heli.x + m * 18, heli.y + 16, role::kBomb);
-      const PointF hit = bombTestPoint(soldierNumber, heli.x, heli.y);
-      switch (bombMeets(screen, soldierNumber, heli.x, heli.y)) {
-        case BombMeets::Enemy:
-          explode(game, hit.x, hit.y, enemyColour);
-          countBomb(game.soldier(soldierNumber));
-          crashJet(game, soldierNumber.other());
-          return awardHit(game);
-        case BombMeets::Scenery:
-          blastScenery(game, hit.x, hit.y, m);
-          countBomb(game.soldier(soldierNumber));
-          passTurn(game);
-          restoreSky(game);
-          return Flow::StartTurn;
-        case BombMeets::Paratrooper:
-          explode(game, hit.x, hit.y, role::kParatrooper);
-          return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
-        case BombMeets::Nothing:
-          break;
-      }
-      game.tone(900 - 2 * heli.y, 0.07f * sound);
-      drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
-      drawDot(screen, heli.x + m * 19, heli.y + 17, role::kBomb);
-      heli.y += 1;
+      if (const std::optional<Flow> end = dropBomb(game, soldierNumber)) return *end;
     }
-    if (!heli.released && helicopterHasPassed(soldierNumber, heli.x)) {
-      // The helicopter passed without a bomb.
-      restoreSky(game);
-      screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
-      return handOverTurn(game);
-    }
-    if (heli.released && bombIsLost(soldierNumber, heli.x, heli.y)) {
-      restoreSky(game);
-      // The lost bomb leaves a blue speck where it was last drawn.
-      screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
-      screen.floodFill(heli.x + m * 19, heli.y + 16, 1, sky);
-      return handOverTurn(game);
-    }
-    const float advance = game.battle.heliMode[index] == HelicopterMode::Jerky
+    if (const std::optional<Flow> end = endWithoutHit(game, soldierNumber)) return *end;
+    const float advance = game.battle.heliMode[soldierNumber.index()] == HelicopterMode::Jerky
                               ? std::floor(game.randomUnit() * 3)
                               : 1;
-    heli.x += m * advance;
+    heli.x += side.direction * advance;
   }
 }
 

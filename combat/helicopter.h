@@ -4,8 +4,8 @@
 
 namespace zeva {
 
-// Draws the soldier's helicopter shape at the anchor and captures his helicopter image.
-void drawHelicopter(Game& game, SoldierNumber soldierNumber, float anchorX, float anchorY,
+// The soldier's helicopter shape at the anchor, its tail end top-left.
+void drawHelicopter(Screen& screen, SoldierNumber soldierNumber, float anchorX, float anchorY,
                     float bodyColour);
 // The helicopter flies along the sky strip from this row down; its bomb falls from it.
 inline constexpr float kHelicopterTop = 25;
@@ -20,6 +20,10 @@ bool bombIsLost(SoldierNumber soldierNumber, float x, float y);
 // The helicopter, at x without having dropped its bomb, has passed by.
 bool helicopterHasPassed(SoldierNumber soldierNumber, float x);
 
+// The image the attack moves: the shape drawn at the anchor with a column of background
+// beyond the tail.
+ImageBlock grabHelicopterImage(const Screen& screen, SoldierNumber soldierNumber, float anchorX,
+                               float anchorY);
 // The whole attack in place of the soldier's turn.
 Flow helicopterAttack(Game& game, SoldierNumber soldierNumber);
 

@@ -74,14 +74,27 @@ const FlightLimits& flightLimitsOf(SoldierNumber soldierNumber) {
   return kLimits[soldierNumber.index()];
 }
 
-void drawJet(Game& game, SoldierNumber jetNumber) {
-  Jet& jet = game.jet(jetNumber);
-  const float size = game.battle.jetSize;
+float angleFromHorizontal(const Jet& jet, SoldierNumber soldierNumber) {
+  return soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+}
+
+std::array<PointF, 6> jetOutline(const Jet& jet, float size) {
+  std::array<PointF, 6> outline;
   for (int i = 0; i < 6; ++i) {
     const float r = size * kOutline[i].sizeShare;
     const float d = radiansOf(jet.angle + kOutline[i].direction);
-    jet.outline[i] = {jet.x + r * std::cos(d), jet.y + r * std::sin(d)};
+    outline[i] = {jet.x + r * std::cos(d), jet.y + r * std::sin(d)};
   }
+  return outline;
+}
+
+void drawJetFigure(Screen& screen, const Jet& jet, float size) {
+  drawOutline(screen, jetOutline(jet, size), jet.x, jet.y, jet.colour);
+}
+
+void drawJet(Game& game, SoldierNumber jetNumber) {
+  Jet& jet = game.jet(jetNumber);
+  jet.outline = jetOutline(jet, game.battle.jetSize);
   drawOutline(game.screen, jet.outline, jet.x, jet.y, jet.colour);
 }
 
@@ -144,10 +157,6 @@ void crashJet(Game& game, SoldierNumber jetNumber) {
     if (fifteens == std::floor(fifteens)) game.tone(i + 1100, 0.9f * game.battle.soundFactor);
     redrawJet(game, jetNumber);
   }
-  game.jet(kSoldier1).angle = 0;
-  game.jet(kSoldier2).angle = 180;
-  game.soldier(kSoldier1).lastShotAngle = 0;
-  game.soldier(kSoldier2).lastShotAngle = 0;
 }
 
 Flow runOutOfFuel(Game& game, SoldierNumber soldierNumber) {
@@ -157,6 +166,7 @@ Flow runOutOfFuel(Game& game, SoldierNumber soldierNumber) {
   game.screen.setColor(colour::kRed);
   game.screen.printText("FIM DO COMBUSTIVEL !", true);
   crashJet(game, soldierNumber);
+  levelJetsAfterCrash(game);
   return losePromotion(game, colour::kRed, LossWording::Shot);
 }
 

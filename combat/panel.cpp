@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat/helicopter.h"
+#include "combat/jet.h"
 #include "platform/codepage.h"
 #include "state/colour_roles.h"
 
@@ -26,6 +27,7 @@ struct PanelLayout {
   float sightX, sightY;  // gun-sight centre
   Box sightVertical;
   Box sightHorizontal;
+  Box sightBox;  // filled anew at every turn start
   float helicopterX, helicopterY;
   Box gaugeFrame;
   Box gaugeInside;
@@ -47,6 +49,7 @@ constexpr PanelLayout kLayouts[2] = {
      422,
      {160, 404, 160, 441},
      {141, 422, 178, 422},
+     {141, 404, 178, 441},
      147,
      414,
      {287, 391, 300, 444},
@@ -68,6 +71,7 @@ constexpr PanelLayout kLayouts[2] = {
      422,
      {472, 404, 472, 441},
      {454, 422, 490, 422},
+     {454, 404, 490, 441},
      486,
      414,
      {611, 391, 624, 444},
@@ -81,9 +85,9 @@ constexpr PanelLayout kLayouts[2] = {
 };
 
 constexpr const char* kGreySquare = "c8 d3 r3 u3 l3 bf1 p8,8";
-constexpr float kGrey = colour::kDarkGrey;
-constexpr float kRed = colour::kRed;
 constexpr float kSightColour = colour::kLightGrey;
+constexpr float kSightRadii[2] = {16, 8};
+constexpr float kTurnMarksColour = colour::kDarkGrey;
 constexpr float kRankSquares = 11;
 constexpr float kRankSquareY = 378;
 constexpr float kLowFuel = 11;
@@ -98,11 +102,6 @@ const std::string& topLineText() {
 
 void drawBox(Screen& screen, const Box& box, float colour, LineKind kind = LineKind::Box) {
   screen.drawLine(box.x1, box.y1, box.x2, box.y2, colour, kind);
-}
-
-// The angle as the soldier reads it: degrees away from the horizontal.
-float displayedAngle(const Jet& jet, SoldierNumber soldierNumber) {
-  return soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
 }
 
 bool nosePointsDown(const Jet& jet, SoldierNumber soldierNumber) {
@@ -120,7 +119,7 @@ void printCounts(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
   const Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
-  screen.setColor(kGrey);
+  screen.setColor(colour::kDarkGrey);
   screen.locate(26, at.textColumn);
   screen.printText("Angulo =", true);
   screen.locate(27, at.textColumn);
@@ -141,13 +140,19 @@ void printNameLine(Game& game, SoldierNumber soldierNumber) {
 
 void printAngle(Game& game, SoldierNumber soldierNumber) {
   game.screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
-  game.screen.printNumber(displayedAngle(game.jet(soldierNumber), soldierNumber), false);
+  game.screen.printNumber(angleFromHorizontal(game.jet(soldierNumber), soldierNumber), false);
   game.screen.printText(" ", true);
 }
 
 void drawRankSquare(Screen& screen, const PanelLayout& at, float i, const char* square) {
   screen.plot(8 * i + at.firstSquareX, kRankSquareY);
   screen.drawCommands(square);
+}
+
+void drawSightMarks(Screen& screen, const PanelLayout& at) {
+  for (float radius : kSightRadii) screen.drawCircle(at.sightX, at.sightY, radius, kSightColour);
+  drawBox(screen, at.sightVertical, kSightColour, LineKind::Line);
+  drawBox(screen, at.sightHorizontal, kSightColour, LineKind::Line);
 }
 
 void drawGreySquares(Screen& screen, const PanelLayout& at) {
@@ -172,12 +177,12 @@ void drawInactiveHalf(Game& game, SoldierNumber soldierNumber) {
   drawGreySquares(screen, at);
   printNameLine(game, soldierNumber);
   printAngle(game, soldierNumber);
-  drawBox(screen, at.outerFrame, kGrey);
-  drawBox(screen, at.innerFrame, kGrey);
-  drawBox(screen, at.divider, kGrey);
+  drawBox(screen, at.outerFrame, colour::kDarkGrey);
+  drawBox(screen, at.innerFrame, colour::kDarkGrey);
+  drawBox(screen, at.divider, colour::kDarkGrey);
   // Only the level turns grey; the red above it stays.
-  drawFuelLevel(game, soldierNumber, kGrey);
-  drawBox(screen, at.halfTankMark, kGrey, LineKind::Line);
+  drawFuelLevel(game, soldierNumber, colour::kDarkGrey);
+  drawBox(screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
 }
 
 }  // namespace
@@ -193,14 +198,14 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   const Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
 
-  screen.setColor(kGrey);
+  screen.setColor(colour::kDarkGrey);
   screen.locate(1, 71);
   screen.printText(" ", false);
   screen.printText(game.battle.startTime, false);
   screen.printText(" ", true);
   printCounts(game, soldierNumber);
 
-  screen.setColor(jet.fuel < kLowFuel ? kRed : at.colour);
+  screen.setColor(jet.fuel < kLowFuel ? colour::kRed : at.colour);
   printLabelledNumber(screen, 28, at.countsColumn, "comb=", jet.fuel);
 
   screen.setColor(jet.colour);
@@ -208,7 +213,7 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   drawGreySquares(screen, at);
   for (float i = 1; i <= soldier.rank; i += 1) drawRankSquare(screen, at, i, at.rankSquare);
 
-  screen.setColor(nosePointsDown(jet, soldierNumber) ? kRed : jet.colour);
+  screen.setColor(nosePointsDown(jet, soldierNumber) ? colour::kRed : jet.colour);
   printAngle(game, soldierNumber);
 
   drawBox(screen, at.outerFrame, jet.colour);
@@ -218,14 +223,11 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
   const std::size_t index = soldierNumber.index();
   if (game.battle.heliPhase[index] == HelicopterPhase::ReadDie &&
       game.battle.heliRoll[index] == 1) {
-    drawHelicopter(game, soldierNumber, at.helicopterX, at.helicopterY,
-                   game.battle.heliMode[index] == HelicopterMode::Jerky ? kRed : at.colour);
+    drawHelicopter(screen, soldierNumber, at.helicopterX, at.helicopterY,
+                   game.battle.heliMode[index] == HelicopterMode::Jerky ? colour::kRed : at.colour);
   }
 
-  screen.drawCircle(at.sightX, at.sightY, 16, kSightColour);
-  screen.drawCircle(at.sightX, at.sightY, 8, kSightColour);
-  drawBox(screen, at.sightVertical, kSightColour);
-  drawBox(screen, at.sightHorizontal, kSightColour);
+  drawSightMarks(screen, at);
 
   drawBox(screen, at.divider, jet.colour);
   drawFuelGauge(game, soldierNumber);
@@ -233,10 +235,32 @@ void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
 
 void drawFuelGauge(Game& game, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  drawBox(game.screen, at.gaugeFrame, kGrey);
-  drawBox(game.screen, at.gaugeInside, kRed, LineKind::FilledBox);
+  drawBox(game.screen, at.gaugeFrame, colour::kDarkGrey);
+  drawBox(game.screen, at.gaugeInside, colour::kRed, LineKind::FilledBox);
   drawFuelLevel(game, soldierNumber, at.colour);
-  drawBox(game.screen, at.halfTankMark, kGrey, LineKind::Line);
+  drawBox(game.screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
+}
+
+void wipeTurnMarks(Game& game) {
+  Screen& screen = game.screen;
+  screen.drawLine(0, 17, 640, 18, colour::kBlack, LineKind::Box);
+  screen.drawLine(13, 350, 627, 369, kTurnMarksColour, LineKind::FilledBox);
+  screen.drawLine(13, 350, 627, 369, kTurnMarksColour, LineKind::Box);
+  for (const PanelLayout& at : kLayouts)
+    drawBox(screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
+}
+
+void drawSight(Game& game, SoldierNumber soldierNumber) {
+  const PanelLayout& at = layoutOf(soldierNumber);
+  drawBox(game.screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
+  drawSightMarks(game.screen, at);
+}
+
+void showBarMessage(Game& game, float colour, float column, const std::string& text) {
+  game.screen.drawLine(14, 351, 626, 368, colour, LineKind::FilledBox);
+  game.screen.setColor(colour);
+  game.screen.locate(23, column);
+  game.screen.printText(text, true);
 }
 
 void drawTopLine(Game& game) {

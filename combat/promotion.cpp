@@ -47,17 +47,9 @@ void setRank(Soldier& soldier, float rank) {
 
 }  // namespace
 
-void showBarMessage(Game& game, float colour, float column, const std::string& text) {
-  game.screen.drawLine(14, 351, 626, 368, colour, LineKind::FilledBox);
-  game.screen.setColor(colour);
-  game.screen.locate(23, column);
-  game.screen.printText(text, true);
-}
-
 Flow awardHit(Game& game) {
   // Spaces pressed before the message is on screen must not start the next sortie.
-  while (keys::lastChar(game.readKey()) == ' ') {
-  }
+  game.discardKeys(' ');
   game.machine.speaker.playMusic("MB X", kPromotionTune);
 
   const SoldierNumber shooter = game.battle.turn;

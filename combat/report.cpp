@@ -108,12 +108,10 @@ void printNumberAt(Screen& screen, float row, float column, float value) {
 
 void writeSoldierColumn(Game& game, SoldierNumber soldierNumber) {
   const ColumnLook& look = kColumns[soldierNumber.index()];
-  Soldier& soldier = game.soldier(soldierNumber);
+  const Soldier& soldier = game.soldier(soldierNumber);
   Screen& screen = game.screen;
   const float column = look.column;
   screen.setColor(game.battle.turn == soldierNumber ? look.winnerColour : kLoserColour);
-  // A double promotion from 10 gives 12; the ladder ends at 11.
-  if (soldier.rank > kMarshalRank) soldier.rank = kMarshalRank;
   const float promotions = soldier.rank - 1;
 
   printAt(screen, kNameRow, column, " " + soldier.name);
@@ -136,7 +134,7 @@ void writeSoldierColumn(Game& game, SoldierNumber soldierNumber) {
 
 }  // namespace
 
-Flow showBattleReport(Game& game) {
+void showBattleReport(Game& game) {
   Screen& screen = game.screen;
   screen.clearScreen();
   for (const Band& band : kBands) {
@@ -169,7 +167,6 @@ Flow showBattleReport(Game& game) {
   screen.printText(game.soldier(loser).name + " ", false);
   const std::string fate = pickLoserFate(game);
   printAt(screen, kFateRow, kClosingColumn, fate);
-  return Flow::EndMenu;
 }
 
 std::string pickLoserFate(Game& game) {

@@ -27,8 +27,8 @@ bool wipeSegment(Game& game, ShotSegment segment) {
     const float x = markX(segment, p);
     shot.trailColour = game.battle.skyColour;
     const int c = game.screen.pixelAt(x, p.y);
-    if (c == role::kCloud) shot.trailColour = role::kCloud;
-    if (c == role::kFrame) shot.trailColour = role::kFrame;
+    if (c == role::kWhiteCloud) shot.trailColour = role::kWhiteCloud;
+    if (c == role::kDarkCloud) shot.trailColour = role::kDarkCloud;
     if (leavesField(shot, segment, p)) return true;
     game.screen.plot(x, p.y, shot.trailColour);
   }
@@ -84,6 +84,7 @@ Flow outcome(Game& game, Meets meets, const StepPoint& p) {
     case Meets::Enemy: {
       explode(game, centre.x, centre.y, role::jetColourOf(shot.shooter.other()));
       crashJet(game, shot.shooter.other());
+      levelJetsAfterCrash(game);
       return awardHit(game);
     }
     case Meets::Paratrooper:
@@ -128,15 +129,13 @@ class FlightMarks : public CourseWatcher {
 }  // namespace
 
 Flow fireShot(Game& game, SoldierNumber soldierNumber) {
-  while (keys::lastChar(game.readKey()) == keys::kEnter) {
-  }
+  game.discardKeys(keys::kEnter);
   Soldier& soldier = game.soldier(soldierNumber);
   soldier.sortieShots += 1;
   soldier.totalShots += 1;
 
   const Jet& jet = game.jet(soldierNumber);
-  soldier.lastShotAngle =
-      soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
+  soldier.lastShotAngle = angleFromHorizontal(jet, soldierNumber);
   Shot& shot = game.shot;
   aimShot(shot, soldierNumber, jet.x, jet.y, jet.angle, game.battle.jetSize);
   FlightMarks marks(game);

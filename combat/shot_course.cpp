@@ -47,10 +47,10 @@ StepPoint secondSegmentPoint(const Shot& shot, float rise, float t) {
 Meets testPixel(Shot& shot, const Screen& screen, float skyColour, float x, float y) {
   const int c = screen.pixelAt(x, y);
   const int enemy = role::jetColourOf(shot.shooter.other());
-  if (c == role::kCloud) {
-    shot.trailColour = role::kCloud;
-  } else if (c == role::kFrame) {
-    shot.trailColour = role::kFrame;
+  if (c == role::kWhiteCloud) {
+    shot.trailColour = role::kWhiteCloud;
+  } else if (c == role::kDarkCloud) {
+    shot.trailColour = role::kDarkCloud;
   } else if (c == enemy) {
     return Meets::Enemy;
   } else if (role::isSolidScenery(c)) {

@@ -11,27 +11,17 @@
 #include "combat/shot.h"
 #include "game/key_reading.h"
 #include "game/menus.h"
-#include "game/title.h"
 #include "platform/palette.h"
 #include "scenes/scene.h"
+#include "state/ranks.h"
 
 namespace zeva {
 
 namespace {
 
-constexpr float kBlue = colour::kBlue, kLightGrey = colour::kLightGrey,
-                kDarkGrey = colour::kDarkGrey, kBlack = colour::kBlack;
 constexpr float kSceneCount = 9;
 constexpr float kExitTones = 10, kExitToneStep = 120;
 constexpr float kExitFlightSteps = 170;
-
-struct SightBox {
-  float left, top, right, bottom, centreX, centreY;
-};
-// The sight is drawn in the box of the soldier not in turn.
-constexpr SightBox kSightBoxes[2] = {{141, 404, 178, 441, 160, 422},
-                                     {454, 404, 490, 441, 472, 422}};
-constexpr float kSightRadii[2] = {16, 8};
 
 struct FlightKey {
   char key;  // upper case for letters
@@ -46,7 +36,7 @@ constexpr FlightKey kFlightKeys[] = {
 void startProgram(Game& game) {
   Screen& screen = game.screen;
   screen.openScreen();
-  screen.drawLine(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom, kBlue,
+  screen.drawLine(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom, colour::kBlue,
                   LineKind::FilledBox);
   game.battle.barImage =
       screen.grabImage(kBarImageLeft, kBarImageTop, kBarImageRight, kBarImageBottom);
@@ -55,20 +45,15 @@ void startProgram(Game& game) {
   game.flow = Flow::Title;
 }
 
-// A held Enter must not reach the new sortie; the first other key goes with them.
-void discardPendingEnters(Game& game) {
-  while (keys::lastChar(game.readKey()) == keys::kEnter) {
-  }
-}
-
 void drawBattlefield(Game& game) {
   Screen& screen = game.screen;
-  screen.drawLine(0, 18, 640, 450, kBlack, LineKind::FilledBox);
-  screen.drawLine(8, 19, 632, 359, kDarkGrey, LineKind::Box);
-  screen.drawLine(9, 20, 631, 358, kDarkGrey, LineKind::Box);
+  screen.drawLine(0, 18, 640, 450, colour::kBlack, LineKind::FilledBox);
+  screen.drawLine(8, 19, 632, 359, colour::kDarkGrey, LineKind::Box);
+  screen.drawLine(9, 20, 631, 358, colour::kDarkGrey, LineKind::Box);
 }
 
-void drawScenery(Game& game) {
+// The scene is drawn from a fresh seed; the jets, the floor and the crater follow it.
+void chooseScene(Game& game) {
   game.reseedFromClock();
   game.battle.sceneNumber = std::floor(game.randomUnit() * kSceneCount + 1);
   if (game.forcedScene) game.battle.sceneNumber = static_cast<float>(*game.forcedScene);
@@ -78,25 +63,6 @@ void drawScenery(Game& game) {
   game.jet(kSoldier2).y = layout->jet2Y;
   game.battle.floorY = layout->floorY;
   game.battle.craterRadius = layout->craterRadius;
-}
-
-void wipeTurnMarks(Game& game) {
-  Screen& screen = game.screen;
-  screen.drawLine(0, 17, 640, 18, kBlack, LineKind::Box);
-  screen.drawLine(13, 350, 627, 369, kDarkGrey, LineKind::FilledBox);
-  screen.drawLine(13, 350, 627, 369, kDarkGrey, LineKind::Box);
-  for (const SightBox& box : kSightBoxes) {
-    screen.drawLine(box.left, box.top, box.right, box.bottom, kDarkGrey, LineKind::FilledBox);
-  }
-}
-
-void drawSight(Game& game, SoldierNumber soldierNumber) {
-  Screen& screen = game.screen;
-  const SightBox& box = kSightBoxes[soldierNumber.index()];
-  screen.drawLine(box.left, box.top, box.right, box.bottom, kDarkGrey, LineKind::FilledBox);
-  for (float radius : kSightRadii) screen.drawCircle(box.centreX, box.centreY, radius, kLightGrey);
-  screen.drawLine(box.centreX, box.top, box.centreX, box.bottom, kLightGrey);
-  screen.drawLine(box.left, box.centreY, box.right, box.centreY, kLightGrey);
 }
 
 // The die is thrown at one turn start of the soldier and read at the next; a roll of 1
@@ -120,10 +86,10 @@ Flow prepareHelicopter(Game& game, SoldierNumber soldierNumber) {
 // Esc leaves, R asks for a restart, the space bar goes on to `onSpace`.
 Flow waitUnderMessage(Game& game, Flow onSpace) {
   for (;;) {
-    const char key = keys::lastChar(game.readKey());
+    const char key = readKeyCharacter(game);
     if (key == keys::kEscape) return Flow::ExitSequence;
     if (key == ' ') return onSpace;
-    if (key == 'r' || key == 'R') {
+    if (key == 'R') {
       if (const std::optional<Flow> restart = restartFlow(game)) return *restart;
     }
   }
@@ -154,13 +120,13 @@ Flow runFlowPoint(Game& game) {
     case Flow::KeyLoop:
       return keyLoop(game);
     case Flow::HelicopterAttack:
-      return helicopterAttack(game, game.battle.turn);
+      return helicopterAttack(game);
     case Flow::WaitNextSortie:
       return waitForNextSortie(game);
     case Flow::WaitBattleEnd:
       return waitAfterBattleEnd(game);
     case Flow::BattleReport:
-      return showBattleReport(game);
+      return battleReport(game);
     case Flow::EndMenu:
       return showEndMenu(game);
     case Flow::History:
@@ -174,11 +140,12 @@ Flow runFlowPoint(Game& game) {
 }
 
 Flow startSortie(Game& game) {
-  discardPendingEnters(game);
+  // A held Enter must not reach the new sortie.
+  game.discardKeys(keys::kEnter);
   resetSortie(game);
   drawTopLine(game);
   drawBattlefield(game);
-  drawScenery(game);
+  chooseScene(game);
   drawJet(game, kSoldier1);
   drawJet(game, kSoldier2);
   drawPanel(game, kSoldier1);
@@ -247,9 +214,20 @@ std::optional<Flow> restartFlow(Game& game) {
   return std::nullopt;
 }
 
+Flow helicopterAttack(Game& game) { return helicopterAttack(game, game.battle.turn); }
+
 Flow waitForNextSortie(Game& game) { return waitUnderMessage(game, Flow::StartSortie); }
 
 Flow waitAfterBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
+
+Flow battleReport(Game& game) {
+  // A double promotion from 10 gives 12; the ladder, and the report, end at 11.
+  for (Soldier& soldier : game.soldiers) {
+    if (soldier.rank > kMarshalRank) soldier.rank = kMarshalRank;
+  }
+  showBattleReport(game);
+  return Flow::EndMenu;
+}
 
 Flow exitSequence(Game& game) {
   for (float i = 1; i <= kExitTones; ++i) game.tone(i * kExitToneStep, game.battle.soundFactor);

@@ -10,9 +10,4 @@ enum class RestartAnswer { Declined, Restart, Exit };
 // Restart: the caller continues at Flow::Title; Exit: at Flow::ExitSequence.
 RestartAnswer askRestart(Game& game);
 
-// The end menu: Flow::Title, Flow::History or Flow::ExitSequence.
-Flow showEndMenu(Game& game);
-// The history page; continues at Flow::EndMenu.
-Flow showHistory(Game& game);
-
 }  // namespace zeva

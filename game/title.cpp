@@ -1,8 +1,7 @@
-#include "game/title.h"
-
 #include <vector>
 
 #include "combat/jet.h"
+#include "game/flow.h"
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
 #include "platform/palette.h"
@@ -32,57 +31,69 @@ constexpr NameField kNameFields[2] = {{14, 29, role::kJetColours[0]},
 
 const std::vector<PlacedText>& gameNameTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
-      {7, 50, 14, "Z"},
-      {7, 54, 14, "E"},
-      {7, 58, 14, "V   A"},
+      {7, 50, colour::kYellow, "Z"},
+      {7, 54, colour::kYellow, "E"},
+      {7, 58, colour::kYellow, "V   A"},
   });
   return table;
 }
 
 const std::vector<PlacedText>& keyListTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
-      {3, 3, 6, "Use as teclas:"},
-      {4, 3, 7, "(← →) para ANGULO"},
-      {5, 3, 7, "(↓ ↑) para ALTITUDE"},
-      {6, 3, 7, "(< >) Move"},
-      {7, 3, 7, "(E)scudo"},
-      {8, 3, 7, "(R)ecomeçar"},
-      {9, 3, 7, "(ENTER)tiro"},
-      {10, 3, 7, "(ESC) sair"},
-      {14, 17, 3, "SOLDADO 1 : "},
-      {19, 17, 9, "SOLDADO 2 : "},
+      {3, 3, colour::kBrown, "Use as teclas:"},
+      {4, 3, colour::kLightGrey, "(← →) para ANGULO"},
+      {5, 3, colour::kLightGrey, "(↓ ↑) para ALTITUDE"},
+      {6, 3, colour::kLightGrey, "(< >) Move"},
+      {7, 3, colour::kLightGrey, "(E)scudo"},
+      {8, 3, colour::kLightGrey, "(R)ecomeçar"},
+      {9, 3, colour::kLightGrey, "(ENTER)tiro"},
+      {10, 3, colour::kLightGrey, "(ESC) sair"},
+      {14, 17, role::kJetColours[0], "SOLDADO 1 : "},
+      {19, 17, role::kJetColours[1], "SOLDADO 2 : "},
   });
   return table;
 }
 
 const std::vector<PlacedText>& registrationTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
-      {23, 17, 8, "Criado, desenhado e programado por um piloto de teclado"},
-      {24, 20, 8, "Dedicado a todos que já sonharam em pilotar um caça"},
+      {23, 17, colour::kDarkGrey, "Criado, desenhado e programado por um piloto de teclado"},
+      {24, 20, colour::kDarkGrey, "Dedicado a todos que já sonharam em pilotar um caça"},
   });
   return table;
 }
 
-void drawJetPicture(Game& game, const JetPicture& picture) {
-  game.battle.jetSize = picture.jetSize;
-  Jet& jet = game.jet(picture.jetNumber);
+// The picture's jet; its tank is whatever the record holds.
+Jet placedJet(Jet jet, const JetPicture& picture) {
   jet.x = picture.x;
   jet.y = picture.y;
   jet.colour = picture.colour;
   jet.angle = picture.angle;
-  drawJet(game, picture.jetNumber);
+  jet.outline = jetOutline(jet, picture.jetSize);
+  return jet;
 }
 
-void drawTitle(Game& game) {
-  Screen& screen = game.screen;
+void drawJetPicture(Screen& screen, const JetPicture& picture) {
+  drawJetFigure(screen, placedJet(Jet{}, picture), picture.jetSize);
+}
+
+void drawTitle(Screen& screen) {
   screen.clearScreen();
-  drawJetPicture(game, kLargeJet);
+  drawJetPicture(screen, kLargeJet);
   printPlacedTexts(screen, gameNameTexts());
-  drawJetPicture(game, kInnerSilhouette);
+  drawJetPicture(screen, kInnerSilhouette);
   screen.drawLine(8, 19, 632, 362, colour::kDarkGrey, LineKind::Box);
   screen.drawLine(9, 20, 631, 361, colour::kDarkGrey, LineKind::Box);
-  for (const JetPicture& picture : kSoldierJets) drawJetPicture(game, picture);
+  for (const JetPicture& picture : kSoldierJets) drawJetPicture(screen, picture);
   printPlacedTexts(screen, keyListTexts());
+}
+
+// The soldiers' jets stay where the title shows them, at its size, until the sortie
+// places them.
+void placeTitleJets(Game& game) {
+  for (const JetPicture& picture : kSoldierJets) {
+    game.jet(picture.jetNumber) = placedJet(game.jet(picture.jetNumber), picture);
+    game.battle.jetSize = picture.jetSize;
+  }
 }
 
 // True for Enter, false for Esc; everything else is ignored.
@@ -103,7 +114,8 @@ std::string readName(Game& game, const NameField& field) {
 }  // namespace
 
 Flow showTitleScreen(Game& game) {
-  drawTitle(game);
+  drawTitle(game.screen);
+  placeTitleJets(game);
   if (!waitForEnterOrEscape(game)) return Flow::End;
 
   printPlacedTexts(game.screen, registrationTexts());

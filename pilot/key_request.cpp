@@ -1,6 +1,6 @@
 #include "pilot/key_request.h"
 
-#include "game/title.h"
+#include "game/flow.h"
 #include "state/game.h"
 
 namespace zeva {

@@ -141,6 +141,13 @@ unsigned char codePointToCodePage437(char32_t codePoint) {
   return base == kReplacement ? 0 : static_cast<unsigned char>(base);
 }
 
+std::u32string codePointsOf(std::string_view utf8) {
+  std::u32string codePoints;
+  std::size_t position = 0;
+  while (position < utf8.size()) codePoints += nextCodePoint(utf8, position);
+  return codePoints;
+}
+
 std::string toCodePage437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());

@@ -14,7 +14,11 @@ std::string toCodePage437(std::string_view utf8);
 // arrows, the house), while 0 stays U+0000.
 std::string fromCodePage437(std::string_view cp437);
 
+// The code points of UTF-8 text; each malformed sequence stands as one '?'.
+std::u32string codePointsOf(std::string_view utf8);
+
 // One UTF-8 character (a code point) as a code page 437 byte, or 0 when it has none.
+// Letters that code page 437 lacks give their base letter (ã -> a).
 unsigned char codePointToCodePage437(char32_t codePoint);
 
 }  // namespace zeva

@@ -79,6 +79,45 @@ class MusicReader {
   std::size_t at_ = 0;
 };
 
+// A note named by its letter, with its sharp or flat, its own length if any and its dots.
+struct LetterNote {
+  int semitone;
+  std::optional<int> length;
+  int dots;
+};
+
+LetterNote readLetterNote(char letter, MusicReader& reader) {
+  int semitone = kLetterSemitone[letter - 'A'];
+  if (reader.take('+') || reader.take('#')) {
+    // B+ and E+ do not exist; A+ is B-, G+ is A-.
+    if (letter == 'B' || letter == 'E') throw IllegalFunctionCall();
+    ++semitone;
+  } else if (reader.take('-')) {
+    if (letter == 'C' || letter == 'F') throw IllegalFunctionCall();
+    --semitone;
+  }
+  const auto length = reader.number();
+  if (length && (*length < 1 || *length > kLongestLength)) throw IllegalFunctionCall();
+  return {semitone, length, reader.dots()};
+}
+
+// What an M command switches: the mode (MB, MF) or the articulation (MN, ML, MS).
+struct MusicSwitch {
+  std::optional<SoundMode> mode;
+  std::optional<MusicState::Articulation> articulation;
+};
+
+MusicSwitch readSwitch(MusicReader& reader) {
+  const auto what = reader.peek();
+  reader.skip();
+  if (what == 'B') return {SoundMode::Background, std::nullopt};
+  if (what == 'F') return {SoundMode::Foreground, std::nullopt};
+  if (what == 'N') return {std::nullopt, MusicState::Articulation::Normal};
+  if (what == 'L') return {std::nullopt, MusicState::Articulation::Legato};
+  if (what == 'S') return {std::nullopt, MusicState::Articulation::Staccato};
+  throw IllegalFunctionCall();
+}
+
 }  // namespace
 
 int Speaker::noteUnits(int length, int dots) const {
@@ -124,20 +163,9 @@ void Speaker::playMusic(std::string_view commands, std::string_view referenced) 
       case 'E':
       case 'F':
       case 'G': {
-        int semitone = kLetterSemitone[*command - 'A'];
-        if (reader.take('+') || reader.take('#')) {
-          // B+ and E+ do not exist; A+ is B-, G+ is A-.
-          if (*command == 'B' || *command == 'E') throw IllegalFunctionCall();
-          ++semitone;
-        } else if (reader.take('-')) {
-          if (*command == 'C' || *command == 'F') throw IllegalFunctionCall();
-          --semitone;
-        }
-        const auto length = reader.number();
-        if (length && (*length < 1 || *length > kLongestLength)) throw IllegalFunctionCall();
-        const int dots = reader.dots();
-        playNote(noteHertz(semitone, music_.octave),
-                 noteUnits(length.value_or(music_.length), dots));
+        const LetterNote note = readLetterNote(*command, reader);
+        playNote(noteHertz(note.semitone, music_.octave),
+                 noteUnits(note.length.value_or(music_.length), note.dots));
         break;
       }
       case 'N': {
@@ -171,21 +199,9 @@ void Speaker::playMusic(std::string_view commands, std::string_view referenced) 
         music_.tempo = reader.numberIn(kSlowestTempo, kFastestTempo);
         break;
       case 'M': {
-        const auto what = reader.peek();
-        reader.skip();
-        if (what == 'B') {
-          mode_ = SoundMode::Background;
-        } else if (what == 'F') {
-          mode_ = SoundMode::Foreground;
-        } else if (what == 'N') {
-          music_.articulation = MusicState::Articulation::Normal;
-        } else if (what == 'L') {
-          music_.articulation = MusicState::Articulation::Legato;
-        } else if (what == 'S') {
-          music_.articulation = MusicState::Articulation::Staccato;
-        } else {
-          throw IllegalFunctionCall();
-        }
+        const MusicSwitch change = readSwitch(reader);
+        if (change.mode) mode_ = *change.mode;
+        if (change.articulation) music_.articulation = *change.articulation;
         break;
       }
       case 'X':

@@ -8,7 +8,8 @@
 
 namespace zeva {
 
-// The nine battlefields, each drawn in full with its random numbers in a fixed order.
+// The nine battlefields, each drawn in full with its random numbers in a fixed order,
+// from the seed drawScene has just taken from the clock.
 SceneLayout drawCliffs(Machine& machine, const SceneRecord& record);
 SceneLayout drawPyramid(Machine& machine, const SceneRecord& record);
 SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record);
@@ -18,6 +19,11 @@ SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record);
 SceneLayout drawVolcanoScene(Machine& machine, const SceneRecord& record);
 SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record);
 SceneLayout drawGlacierScene(Machine& machine, const SceneRecord& record);
+
+// The label, then the clouds, one flock of birds and the paratroopers over the scene.
+void drawLabelAndSky(Machine& machine, const SceneRecord& record);
+// How most scenes end: drawLabelAndSky, then the floor and crater they leave.
+void closeScene(Machine& machine, const SceneRecord& record, SceneLayout& layout);
 
 // The landmarks at a given place, as the scenes draw them.
 

@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -8,22 +9,33 @@ namespace zeva {
 
 namespace {
 
-constexpr std::array<float, 6> kRidgeColours = {5, 6, 7, 11, 13, 14};
+constexpr std::array<float, 6> kRidgeColours = {colour::kMagenta,      colour::kBrown,
+                                                colour::kLightGrey,    colour::kLightCyan,
+                                                colour::kLightMagenta, colour::kYellow};
 constexpr float kRidgeStrandGap = 5;
 
-constexpr float kNightDisc = 8;
-constexpr float kSun = 14;
-constexpr float kSandYellow = 14;
-constexpr float kSandBrown = 6;
-constexpr float kShade = 0;
-constexpr float kFrameColour = 8;
+constexpr float kStarDust = colour::kDarkGrey;
+constexpr float kNightDisc = colour::kDarkGrey;
+constexpr float kSun = colour::kYellow;
+constexpr float kSandYellow = colour::kYellow;
+constexpr float kSandBrown = colour::kBrown;
+constexpr float kShade = colour::kBlack;
+constexpr float kMargin = colour::kBlack;
+constexpr float kFrameColour = colour::kDarkGrey;
 
 struct StripeColours {
   float oddRows, evenRows;
 };
-constexpr std::array<StripeColours, 4> kPyramidStripes = {{{5, 6}, {8, 7}, {11, 11}, {4, 13}}};
+constexpr std::array<StripeColours, 4> kPyramidStripes = {{
+    {colour::kMagenta, colour::kBrown},
+    {colour::kDarkGrey, colour::kLightGrey},
+    {colour::kLightCyan, colour::kLightCyan},
+    {colour::kRed, colour::kLightMagenta},
+}};
 
-constexpr std::array<float, 4> kTowerColours = {5, 6, 7, 11};
+constexpr std::array<float, 4> kTowerColours = {colour::kMagenta, colour::kBrown,
+                                                colour::kLightGrey, colour::kLightCyan};
+constexpr float kTowerGroundGap = colour::kBlack;
 constexpr int kTowerCount = 16;
 constexpr float kTowerBase = 300;
 
@@ -33,16 +45,52 @@ float pickColour(Machine& machine, const std::array<float, N>& colours) {
   return colours[static_cast<std::size_t>(randomWhole(machine, N, 1)) - 1];
 }
 
+// The disc peeps out behind the apex (ax, ay) on the disc's side.
+void drawPyramidDisc(Screen& screen, float ax, float ay, float discSide, float colour) {
+  const float discX = discSide == 2 ? ax + 10 : ax - 10;
+  screen.drawCircle(discX, ay + 20, 30, colour);
+  screen.floodFill(discX, ay + 20, colour, colour);
+}
+
+// The pyramid's rows from the apex down, odd rows first, then the even ones over the
+// same span; gives the depth below the apex where the even rows stopped.
+float drawPyramidRows(Screen& screen, float ax, float ay, const StripeColours& stripes) {
+  for (float i = 1; i <= 320 - ay; i += 2) {
+    screen.drawLine(ax - i, ay + i, ax + i, ay + i, stripes.oddRows);
+  }
+  float belowBase = 2;
+  for (; belowBase <= 321 - ay; belowBase += 2) {
+    screen.drawLine(ax - belowBase, ay + belowBase, ax + belowBase, ay + belowBase,
+                    stripes.evenRows);
+  }
+  return belowBase;
+}
+
+// The shade falls on the side away from the disc, in rays from the apex.
+void drawPyramidShade(Screen& screen, float ax, float ay, float discSide, float belowBase) {
+  for (float j = 1; j <= ax / 1.7f; j += 3) {
+    const float rayEndX = discSide == 1 ? ax + ax / 2 + j : ax - ax / 2 - j;
+    screen.drawLine(ax, ay, rayEndX, ay + belowBase, kShade);
+  }
+}
+
+// The widest rows and the rays spill past the frame: wipe the margins, redraw it.
+void mendFrame(Screen& screen) {
+  screen.drawLine(0, 21, 7, 360, kMargin, LineKind::FilledBox);
+  screen.drawLine(633, 21, 640, 360, kMargin, LineKind::FilledBox);
+  screen.drawLine(8, 19, 632, 359, kFrameColour, LineKind::Box);
+  screen.drawLine(9, 20, 631, 358, kFrameColour, LineKind::Box);
+}
+
 }  // namespace
 
 SceneLayout drawCliffs(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   auto R = [&] { return machine.random.randomUnit(); };
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawSparkles(machine, 10);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
 
   const float colour = pickColour(machine, kRidgeColours);
   float h = std::floor(R() * 200) + 100;
@@ -66,22 +114,17 @@ SceneLayout drawCliffs(Machine& machine, const SceneRecord& record) {
     if (k != 2) h = end;
   }
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
 SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   const bool night = randomWhole(machine, 2, 1) == 1;
   if (night) {
     drawSparkles(machine, 15);
-    drawStarDust(machine, 8);
+    drawStarDust(machine, kStarDust);
   }
   const float discColour = night ? kNightDisc : kSun;
   drawStartHeights(machine, record, layout);
@@ -91,47 +134,17 @@ SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
   const float side = randomWhole(machine, 2, 1);
   const float ax = side == 1 ? 320 + offset : 320 - offset;
 
-  for (float y = 290; y <= 357; ++y) {
-    for (float x = 10; x <= 630; ++x) {
-      const float k = std::floor(machine.random.randomUnit() * 5);
-      if (k == 1) screen.plot(x, y, kSandYellow);
-      if (k == 2) screen.plot(x, y, kSandBrown);
-    }
-  }
-
+  drawSpeckledGround(machine, 290, kSandYellow, kSandBrown);
   const StripeColours stripes =
       kPyramidStripes[static_cast<std::size_t>(randomWhole(machine, 4, 1)) - 1];
-
-  // The disc peeps out behind the apex on one side; the shade falls on the other.
   const float discSide = randomWhole(machine, 2, 1);
-  const float discX = discSide == 2 ? ax + 10 : ax - 10;
-  screen.drawCircle(discX, ay + 20, 30, discColour);
-  screen.floodFill(discX, ay + 20, discColour, discColour);
+  drawPyramidDisc(screen, ax, ay, discSide, discColour);
+  const float belowBase = drawPyramidRows(screen, ax, ay, stripes);
+  drawPyramidShade(screen, ax, ay, discSide, belowBase);
+  mendFrame(screen);
 
-  for (float i = 1; i <= 320 - ay; i += 2) {
-    screen.drawLine(ax - i, ay + i, ax + i, ay + i, stripes.oddRows);
-  }
-  float belowBase = 2;
-  for (; belowBase <= 321 - ay; belowBase += 2) {
-    screen.drawLine(ax - belowBase, ay + belowBase, ax + belowBase, ay + belowBase,
-                    stripes.evenRows);
-  }
-
-  for (float j = 1; j <= ax / 1.7f; j += 3) {
-    const float rayEndX = discSide == 1 ? ax + ax / 2 + j : ax - ax / 2 - j;
-    screen.drawLine(ax, ay, rayEndX, ay + belowBase, kShade);
-  }
-
-  // The widest rows and the rays spill past the frame: wipe the margins, redraw it.
-  screen.drawLine(0, 21, 7, 360, 0, LineKind::FilledBox);
-  screen.drawLine(633, 21, 640, 360, 0, LineKind::FilledBox);
-  screen.drawLine(8, 19, 632, 359, kFrameColour, LineKind::Box);
-  screen.drawLine(9, 20, 631, 358, kFrameColour, LineKind::Box);
-
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
+  drawLabelAndSky(machine, record);
+  // Unlike the others, the desert has a second flock by day, after the paratroopers.
   if (!night) drawBirds(machine);
   setFloorAndCrater(record, layout);
   return layout;
@@ -154,11 +167,10 @@ void drawRadioTower(Screen& screen, float x, float height, float towerColour, fl
 SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   const float towerColour = pickColour(machine, kTowerColours);
   const float detailColour = pickColour(machine, kTowerColours);
   drawSparkles(machine, 12);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
 
   float x = 150;
@@ -172,10 +184,11 @@ SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   for (float y = kTowerBase; y <= 357; ++y) {
     for (float gx = 10; gx <= 630; ++gx) {
       const float k = randomWhole(machine, 2, 1);
-      screen.plot(gx, y, k == 1 ? 0 : detailColour);
+      screen.plot(gx, y, k == 1 ? kTowerGroundGap : detailColour);
     }
   }
 
+  // Unlike the others, no clouds and no birds fly among the towers.
   printSceneLabel(screen, record.label, record.labelColumn);
   drawParatroopers(machine);
   setFloorAndCrater(record, layout);

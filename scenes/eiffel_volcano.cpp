@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -9,10 +10,12 @@ namespace zeva {
 
 namespace {
 
-constexpr float kTowerGrey = 7;
-constexpr float kGroundGrey = 7;
-constexpr float kBrown = 6;
-constexpr float kRim = 8;
+constexpr float kTowerGrey = colour::kLightGrey;
+constexpr float kGroundGrey = colour::kLightGrey;
+constexpr float kRim = colour::kDarkGrey;
+// Paris has blue star dust; the volcano the usual dark grey.
+constexpr float kParisStarDust = colour::kBlue;
+constexpr float kStarDust = colour::kDarkGrey;
 constexpr float kEiffelFeetRow = 360;
 
 // Each string continues where the one before left the pen, angle and colour included.
@@ -48,10 +51,9 @@ void drawEiffelTower(Screen& screen, float ex) {
 SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawSparkles(machine, 15);
-  drawStarDust(machine, 1);
+  drawStarDust(machine, kParisStarDust);
 
   const float offset = randomWhole(machine, 100, 1);
   const float side = randomWhole(machine, 2, 1);
@@ -61,55 +63,42 @@ SceneLayout drawEiffelScene(Machine& machine, const SceneRecord& record) {
   const float my = randomWhole(machine, 45, 300);
   drawMoon(screen, ex - 80, my - 220);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
 void drawVolcanoCone(Screen& screen, float vx, float vy) {
-  screen.drawCircle(vx, vy, 30, kBrown, {}, {}, 0.3f);
-  screen.drawCircle(vx, vy + 200, 150, kBrown, {}, {}, 0.3f);
-  screen.drawCircle(vx, vy + 200, 149, kBrown, {}, {}, 0.3f);
-  screen.floodFill(vx, vy + 170, kBrown, kBrown);
-  screen.drawLine(vx - 30, vy, vx - 147, vy + 190, kBrown);
-  screen.drawLine(vx + 30, vy, vx + 147, vy + 190, kBrown);
-  screen.floodFill(vx, vy + 100, kBrown, kBrown);
+  screen.drawCircle(vx, vy, 30, colour::kBrown, {}, {}, 0.3f);
+  screen.drawCircle(vx, vy + 200, 150, colour::kBrown, {}, {}, 0.3f);
+  screen.drawCircle(vx, vy + 200, 149, colour::kBrown, {}, {}, 0.3f);
+  screen.floodFill(vx, vy + 170, colour::kBrown, colour::kBrown);
+  screen.drawLine(vx - 30, vy, vx - 147, vy + 190, colour::kBrown);
+  screen.drawLine(vx + 30, vy, vx + 147, vy + 190, colour::kBrown);
+  screen.floodFill(vx, vy + 100, colour::kBrown, colour::kBrown);
   for (float i = 1; i <= 8; ++i) screen.drawCircle(vx, vy + i, 29 + i, kRim, {}, {}, 0.3f);
 }
 
 SceneLayout drawVolcanoScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 15);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
 
   const float vy = randomWhole(machine, 50, 65);
   const float offset = randomWhole(machine, 100, 1);
   const float side = randomWhole(machine, 2, 1);
   const float vx = side == 1 ? 310 + offset : 310 - offset;
+  // Unlike the others, the floor follows the crater's height, so it is set first.
   setFloorAndCrater(record, layout, vy);
   drawStartHeights(machine, record, layout, vy);
 
-  for (float y = vy + 190; y <= 357; ++y) {
-    for (float x = 10; x <= 630; ++x) {
-      const float k = std::floor(machine.random.randomUnit() * 5);
-      if (k == 1) screen.plot(x, y, kGroundGrey);
-      if (k == 2) screen.plot(x, y, kBrown);
-    }
-  }
+  drawSpeckledGround(machine, vy + 190, kGroundGrey, colour::kBrown);
   drawVolcanoCone(screen, vx, vy);
 
   const float my = randomWhole(machine, 45, 300);
   drawMoon(screen, vx - 90, my - 230);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
+  drawLabelAndSky(machine, record);
   return layout;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -9,7 +10,10 @@ namespace zeva {
 
 namespace {
 
-constexpr float kShading = 8;
+constexpr float kShading = colour::kDarkGrey;
+// The storm's star dust is white, so a shot passes it hidden.
+constexpr float kStormStarDust = colour::kWhite;
+constexpr float kFunnelColours[2] = {colour::kMagenta, colour::kBrown};
 constexpr float kFunnelTop = 65;
 constexpr float kFunnelDepth = 115;
 
@@ -25,15 +29,14 @@ SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   auto R = [&] { return machine.random.randomUnit(); };
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 15);
-  drawStarDust(machine, 15);
+  drawStarDust(machine, kStormStarDust);
 
   const float offset = randomWhole(machine, 100, 1);
   const float top = randomWhole(machine, 30, 65);
   const float side = randomWhole(machine, 2, 1);
   const float fx = side == 1 ? 310 + offset : 310 - offset;
-  const float funnelColour = side == 1 ? 5 : 6;
+  const float funnelColour = kFunnelColours[side == 1 ? 0 : 1];
   drawStartHeights(machine, record, layout, top);
 
   // Shrinking arcs of random extent, each sinking a little further, twist into a funnel.
@@ -52,11 +55,7 @@ SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   const float my = randomWhole(machine, 45, 300);
   drawMoon(screen, fx - 80, my - 220);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
@@ -104,7 +103,6 @@ void drawGlacierRidge(Machine& machine) {
 SceneLayout drawGlacierScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawStartHeights(machine, record, layout);
   drawGlacierRidge(machine);
 
@@ -112,6 +110,7 @@ SceneLayout drawGlacierScene(Machine& machine, const SceneRecord& record) {
   const float mx = randomWhole(machine, 300, 200);
   drawMoon(screen, mx, my);
 
+  // Unlike the others, two flocks fly over the glacier, before the paratroopers.
   printSceneLabel(screen, record.label, record.labelColumn);
   drawClouds(machine);
   drawBirds(machine);

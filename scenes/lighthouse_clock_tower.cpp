@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -8,12 +9,11 @@ namespace zeva {
 
 namespace {
 
-constexpr float kSea = 1;
-constexpr float kBrown = 6;
-constexpr float kGrey = 7;
-constexpr float kLight = 11;
-constexpr float kEdge = 0;
-constexpr float kDarkGrey = 8;
+constexpr float kSea = colour::kBlue;
+constexpr float kLight = colour::kLightCyan;
+constexpr float kEdge = colour::kBlack;
+constexpr float kStarDust = colour::kDarkGrey;
+constexpr float kIslandColours[2] = {colour::kLightGrey, colour::kYellow};
 
 constexpr std::string_view kGroundStoreySides =
     "c6 h20 u60 f20 bl5 p6,6 br5 c0 d60 br80 c6 e20 u60 g20 br5 p6,6 bl5 c0 d60";
@@ -53,7 +53,7 @@ void drawIsland(Screen& screen, float lx, float gy, float colour) {
 }  // namespace
 
 void drawLighthouse(Screen& screen, float lx, float gy) {
-  screen.drawLine(lx, gy, lx + 80, gy - 60, kBrown, LineKind::FilledBox);
+  screen.drawLine(lx, gy, lx + 80, gy - 60, colour::kBrown, LineKind::FilledBox);
   placePen(screen, lx, gy);
   screen.drawCommands(kGroundStoreySides);
 
@@ -67,13 +67,13 @@ void drawLighthouse(Screen& screen, float lx, float gy) {
   screen.drawLine(lx + 9, gy - 211, lx + 9, gy - 232, kEdge);
   screen.drawLine(lx + 71, gy - 211, lx + 71, gy - 232, kEdge);
 
-  screen.drawLine(lx + 25, gy - 233, lx + 55, gy - 243, kBrown, LineKind::FilledBox);
-  screen.drawLine(lx + 32, gy - 244, lx + 48, gy - 270, kGrey, LineKind::FilledBox);
+  screen.drawLine(lx + 25, gy - 233, lx + 55, gy - 243, colour::kBrown, LineKind::FilledBox);
+  screen.drawLine(lx + 32, gy - 244, lx + 48, gy - 270, colour::kLightGrey, LineKind::FilledBox);
   screen.drawLine(lx + 35, gy - 250, lx + 45, gy - 268, kLight, LineKind::FilledBox);
   placePen(screen, lx + 37, gy - 250);
   screen.drawCommands(kLanternBars);
-  screen.drawCircle(lx + 40, gy - 270, 8, kGrey, 0.0f, 3.2f);
-  screen.floodFill(lx + 40, gy - 272, kGrey, kGrey);
+  screen.drawCircle(lx + 40, gy - 270, 8, colour::kLightGrey, 0.0f, 3.2f);
+  screen.floodFill(lx + 40, gy - 272, colour::kLightGrey, colour::kLightGrey);
 
   placePen(screen, lx, gy - 100, kEdge);
   screen.drawCommands(kStoreyFaces);
@@ -94,9 +94,8 @@ void drawLighthouse(Screen& screen, float lx, float gy) {
 SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 20);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
 
   const float gy = randomWhole(machine, 45, 290);
@@ -105,16 +104,12 @@ SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
   const float lx = side == 1 ? 290 + offset : 290 - offset;
 
   screen.drawLine(10, gy - 20, 630, 357, kSea, LineKind::FilledBox);
-  const float islandColour = randomWhole(machine, 2, 1) == 1 ? 7 : 14;
+  const float islandColour = kIslandColours[randomWhole(machine, 2, 1) == 1 ? 0 : 1];
   drawIsland(screen, lx, gy, islandColour);
   drawMoon(screen, lx - 80, gy - 220);
   drawLighthouse(screen, lx, gy);
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 
@@ -134,51 +129,50 @@ ClockHands clockHandTips(float cx, float cy, std::string_view timeOfDay) {
 }
 
 void drawClockTower(Screen& screen, float tx, std::string_view timeOfDay) {
-  screen.drawLine(tx - 10, 360, tx + 50, 260, kBrown, LineKind::FilledBox);
-  screen.drawLine(tx - 20, 258, tx + 60, 188, kBrown, LineKind::Box);
-  screen.drawLine(tx - 15, 253, tx + 55, 193, kBrown, LineKind::Box);
-  screen.drawLine(tx - 10, 186, tx + 50, 166, kGrey, LineKind::FilledBox);
+  screen.drawLine(tx - 10, 360, tx + 50, 260, colour::kBrown, LineKind::FilledBox);
+  screen.drawLine(tx - 20, 258, tx + 60, 188, colour::kBrown, LineKind::Box);
+  screen.drawLine(tx - 15, 253, tx + 55, 193, colour::kBrown, LineKind::Box);
+  screen.drawLine(tx - 10, 186, tx + 50, 166, colour::kLightGrey, LineKind::FilledBox);
 
   placePen(screen, tx - 15, 164);
   screen.drawCommands(kClockTowerRoof);
-  screen.floodFill(tx, 160, kBrown, kBrown);
-  screen.drawLine(tx + 5, 142, tx + 35, 110, kGrey, LineKind::FilledBox);
+  screen.floodFill(tx, 160, colour::kBrown, colour::kBrown);
+  screen.drawLine(tx + 5, 142, tx + 35, 110, colour::kLightGrey, LineKind::FilledBox);
   placePen(screen, tx + 35, 108);
   screen.drawCommands(kClockTowerSpire);
-  screen.floodFill(tx + 20, 105, kBrown, kBrown);
+  screen.floodFill(tx + 20, 105, colour::kBrown, colour::kBrown);
 
   const float cx = tx + 20;
   const float cy = 223;
-  screen.drawCircle(cx, cy, 27, kGrey);
-  screen.floodFill(cx, cy, kGrey, kGrey);
-  screen.drawCircle(cx, cy, 27, kBrown);
-  screen.drawCircle(cx, cy, 18, kBrown);
-  screen.drawCircle(cx, cy, 2, kDarkGrey);
+  screen.drawCircle(cx, cy, 27, colour::kLightGrey);
+  screen.floodFill(cx, cy, colour::kLightGrey, colour::kLightGrey);
+  screen.drawCircle(cx, cy, 27, colour::kBrown);
+  screen.drawCircle(cx, cy, 18, colour::kBrown);
+  screen.drawCircle(cx, cy, 2, colour::kDarkGrey);
 
   const ClockHands hands = clockHandTips(cx, cy, timeOfDay);
   for (float i = 1; i <= 12; ++i) {
     const float radians = ((i - 12) * 30 - 90) * kFullTurn / 360;
     const float px = cx + std::cos(radians) * kHourMarkRadius;
     const float py = cy + std::sin(radians) * kHourMarkRadius;
-    screen.plot(px, py, kBrown);
-    screen.plot(px + 1, py, kBrown);
-    screen.plot(px - 1, py, kBrown);
+    screen.plot(px, py, colour::kBrown);
+    screen.plot(px + 1, py, colour::kBrown);
+    screen.plot(px - 1, py, colour::kBrown);
   }
 
-  screen.drawLine(cx, cy, hands.hourX, hands.hourY, kDarkGrey);
-  screen.drawLine(cx + 1, cy, hands.hourX + 1, hands.hourY, kDarkGrey);
-  screen.drawLine(cx - 1, cy + 2, hands.hourX - 1, hands.hourY, kDarkGrey);
-  screen.drawLine(cx, cy, hands.minuteX, hands.minuteY, kDarkGrey);
-  screen.drawLine(cx + 1, cy, hands.minuteX + 1, hands.minuteY, kDarkGrey);
-  screen.drawLine(cx - 1, cy, hands.minuteX - 1, hands.minuteY, kDarkGrey);
+  screen.drawLine(cx, cy, hands.hourX, hands.hourY, colour::kDarkGrey);
+  screen.drawLine(cx + 1, cy, hands.hourX + 1, hands.hourY, colour::kDarkGrey);
+  screen.drawLine(cx - 1, cy + 2, hands.hourX - 1, hands.hourY, colour::kDarkGrey);
+  screen.drawLine(cx, cy, hands.minuteX, hands.minuteY, colour::kDarkGrey);
+  screen.drawLine(cx + 1, cy, hands.minuteX + 1, hands.minuteY, colour::kDarkGrey);
+  screen.drawLine(cx - 1, cy, hands.minuteX - 1, hands.minuteY, colour::kDarkGrey);
 }
 
 SceneLayout drawClockTowerScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
   SceneLayout layout;
-  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
   drawSparkles(machine, 20);
-  drawStarDust(machine, 8);
+  drawStarDust(machine, kStarDust);
   drawStartHeights(machine, record, layout);
 
   // The moon's place is reckoned from a first guess at the tower's place.
@@ -192,11 +186,7 @@ SceneLayout drawClockTowerScene(Machine& machine, const SceneRecord& record) {
   const float tx = randomWhole(machine, 240, 180);
   drawClockTower(screen, tx, machine.clock.timeOfDay());
 
-  printSceneLabel(screen, record.label, record.labelColumn);
-  drawClouds(machine);
-  drawBirds(machine);
-  drawParatroopers(machine);
-  setFloorAndCrater(record, layout);
+  closeScene(machine, record, layout);
   return layout;
 }
 

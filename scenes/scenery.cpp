@@ -1,27 +1,33 @@
 #include "scenes/scenery.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "platform/codepage.h"
+#include "platform/palette.h"
+#include "state/colour_roles.h"
 
 namespace zeva {
 
 namespace {
 
-constexpr float kSparkleLightCyan = 11;
-constexpr float kSparkleYellow = 14;
-constexpr float kSparkleGrey = 7;
+constexpr float kSparkleLightCyan = colour::kLightCyan;
+constexpr float kSparkleYellow = colour::kYellow;
+constexpr float kSparkleGrey = colour::kLightGrey;
 constexpr int kStarDustDots = 200;
-constexpr float kWhiteCloud = 15;
-constexpr float kDarkCloud = 8;
-constexpr float kMoonYellow = 14;
+constexpr float kWhiteCloud = role::kWhiteCloud;
+constexpr float kDarkCloud = role::kDarkCloud;
+constexpr float kMoonYellow = colour::kYellow;
 constexpr float kLabelRow = 21;
-constexpr float kLabelColour = 8;
+constexpr float kLabelColour = colour::kDarkGrey;
 
-// Flock size 4, 5 or 6 picks the birds' colour.
-constexpr std::array<float, 3> kFlockColours = {5, 6, 7};
+// Flock size 4, 5 or 6 picks the birds' colour; birds stop a shot as scenery does.
+constexpr std::array<float, 3> kFlockColours = {colour::kMagenta, colour::kBrown,
+                                                colour::kLightGrey};
 
+// Drawn in the paratrooper colour (10).
+static_assert(role::kParatrooper == 10);
 constexpr std::string_view kCanopy =
     "c10 r2 f1 r2 f2 r1 d1 l15 u1 r1 e2 r2 e1 bf2 p10,10 d5 bl2 h3 br10 g3";
 constexpr std::string_view kHangingSoldier =
@@ -165,6 +171,16 @@ void drawMoon(Screen& screen, float mx, float my) {
   screen.drawCircle(mx, my, 20, kMoonYellow, 1.4f, 5.0f);
   screen.drawCircle(mx + 10, my - 1, 20, kMoonYellow, 1.9f, 4.5f);
   screen.floodFill(mx - 15, my, kMoonYellow, kMoonYellow);
+}
+
+void drawSpeckledGround(Machine& machine, float fromY, float a, float b) {
+  for (float y = fromY; y <= 357; ++y) {
+    for (float x = 10; x <= 630; ++x) {
+      const float k = std::floor(machine.random.randomUnit() * 5);
+      if (k == 1) machine.screen.plot(x, y, a);
+      if (k == 2) machine.screen.plot(x, y, b);
+    }
+  }
 }
 
 void printSceneLabel(Screen& screen, std::string_view text, float column) {

@@ -32,6 +32,10 @@ void drawParatrooper(Screen& screen, float x, float y);
 
 void drawMoon(Screen& screen, float mx, float my);
 
+// Ground from row fromY down to the frame, each pixel a random one of five: one in
+// five of colour a, one in five of colour b, the rest left as they are.
+void drawSpeckledGround(Machine& machine, float fromY, float a, float b);
+
 void printSceneLabel(Screen& screen, std::string_view text, float column);
 
 }  // namespace zeva

@@ -38,9 +38,10 @@ inline constexpr int kShotTrail = colour::kLightRed;
 // The helicopter's falling bomb.
 inline constexpr int kBomb = colour::kLightRed;
 
-// A shot passes these hidden: it leaves them as they are, so clouds and frames stay.
-inline constexpr int kCloud = colour::kWhite;
-inline constexpr int kFrame = colour::kDarkGrey;
+// A shot passes these hidden and leaves them as they are: white clouds, and the dark
+// grey of dark clouds, star dust and the battlefield's frame.
+inline constexpr int kWhiteCloud = colour::kWhite;
+inline constexpr int kDarkCloud = colour::kDarkGrey;
 
 // The sky of every battle.
 inline constexpr int kSky = colour::kBlack;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/keyboard.h"
 #include "state/colour_roles.h"
 #include "state/ranks.h"
 
@@ -49,6 +50,14 @@ const char* flowName(Flow flow) {
   return "unknown";
 }
 
+void Game::discardKeys(std::optional<char> key) {
+  for (;;) {
+    const std::string pending = readKey();
+    if (pending.empty()) return;
+    if (key && keys::lastChar(pending) != *key) return;
+  }
+}
+
 void resetBattle(Game& game, const std::string& name1, const std::string& name2) {
   const std::string* names[2] = {&name1, &name2};
   for (int i = 0; i < 2; ++i) {
@@ -79,6 +88,13 @@ void resetSortie(Game& game) {
 }
 
 void passTurn(Game& game) { game.battle.turn = game.battle.turn.other(); }
+
+void levelJetsAfterCrash(Game& game) {
+  for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+    game.jet(soldier).angle = kJetStart[soldier.index()].angle;
+  }
+  for (Soldier& soldier : game.soldiers) soldier.lastShotAngle = 0;
+}
 
 void clearSortieShots(Game& game) {
   for (Soldier& soldier : game.soldiers) soldier.sortieShots = 0;

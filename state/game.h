@@ -61,6 +61,9 @@ struct Game {
   // Platform shortcuts used everywhere.
   std::string readKey() { return machine.keyboard.readKey(); }
   std::string pollKey() { return machine.keyboard.pollKey(); }
+  // Reads and drops the pending keys while they are `key`, or all of them without one;
+  // the first other key is read and lost with them.
+  void discardKeys(std::optional<char> key = std::nullopt);
   void tone(float frequency, float ticks) { machine.speaker.tone(frequency, ticks); }
   float randomUnit() { return machine.random.randomUnit(); }
   void reseedFromClock() { machine.random.seedRandom(machine.clock.secondsSinceMidnight()); }
@@ -71,5 +74,7 @@ void resetBattle(Game& game, const std::string& name1, const std::string& name2)
 void resetSortie(Game& game);
 void passTurn(Game& game);
 void clearSortieShots(Game& game);
+// After a crash both jets are level again, facing each other, and no shot angle shows.
+void levelJetsAfterCrash(Game& game);
 
 }  // namespace zeva

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/json_string.h"
 
 namespace zeva {
 
@@ -23,7 +24,7 @@ class JsonWriter {
 
   void key(const char* name) {
     separate();
-    writeString(name);
+    out_ += jsonString(name);
     out_ += ':';
     afterKey_ = true;
   }
@@ -50,7 +51,7 @@ class JsonWriter {
 
   void text(const std::string& utf8) {
     separate();
-    writeString(utf8);
+    out_ += jsonString(utf8);
   }
 
   // Named values (helicopter phases and modes) are written as the numbers they stand for.
@@ -78,23 +79,6 @@ class JsonWriter {
     }
     if (!first_) out_ += ',';
     first_ = false;
-  }
-  void writeString(const std::string& utf8) {
-    out_ += '"';
-    for (const char c : utf8) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (byte < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-        out_ += escaped;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
   }
 
   std::string out_;

@@ -76,55 +76,11 @@ std::string keyString(const KeyMapping& mapping) {
                           : std::string(1, static_cast<char>(mapping.character));
 }
 
-// Splits UTF-8 text into code points; a malformed byte stands for itself.
-std::vector<char32_t> decodeUtf8(const char* text) {
-  std::vector<char32_t> codePoints;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  while (*bytes != 0) {
-    const unsigned char lead = *bytes;
-    int continuation = 0;
-    char32_t codePoint = lead;
-    if (lead >= 0xF0 && lead < 0xF8) {
-      continuation = 3;
-      codePoint = lead & 0x07;
-    } else if (lead >= 0xE0) {
-      continuation = 2;
-      codePoint = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-      continuation = 1;
-      codePoint = lead & 0x1F;
-    }
-    ++bytes;
-    for (int i = 0; i < continuation && (*bytes & 0xC0) == 0x80; ++i, ++bytes) {
-      codePoint = (codePoint << 6) | (*bytes & 0x3F);
-    }
-    codePoints.push_back(codePoint);
-  }
-  return codePoints;
-}
-
-// One typed character as a code page 437 byte, or 0 when it has none.
+// One typed character as a code page 437 byte, or 0 when it has none; control
+// characters come as key presses instead.
 unsigned char typedCharacter(char32_t codePoint) {
   if (codePoint < 0x20 || codePoint == 0x7F) return 0;
-  if (const unsigned char direct = codePointToCodePage437(codePoint); direct != 0) return direct;
-  // Letters that code page 437 lacks become their base letter (ã -> a).
-  char utf8[5] = {};
-  if (codePoint < 0x800) {
-    utf8[0] = static_cast<char>(0xC0 | (codePoint >> 6));
-    utf8[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    utf8[0] = static_cast<char>(0xE0 | (codePoint >> 12));
-    utf8[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    utf8[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    utf8[0] = static_cast<char>(0xF0 | (codePoint >> 18));
-    utf8[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-    utf8[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    utf8[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-  const std::string fallback = toCodePage437(utf8);
-  if (fallback.size() != 1 || fallback[0] == '?') return 0;
-  return static_cast<unsigned char>(fallback[0]);
+  return codePointToCodePage437(codePoint);
 }
 
 // The largest whole scale of 640 x 480 that fits the usable area of the display.
@@ -308,7 +264,7 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       mustRepaint = true;
       break;
     case SDL_TEXTINPUT:
-      for (const char32_t codePoint : decodeUtf8(event.text.text)) {
+      for (const char32_t codePoint : codePointsOf(event.text.text)) {
         if (const unsigned char character = typedCharacter(codePoint); character != 0) {
           pushKey(std::string(1, static_cast<char>(character)));
         }

@@ -34,17 +34,19 @@ class HelicopterTest : public CombatTest {
 };
 
 TEST_F(HelicopterTest, SoldierTwosShapeIsTheMirrorImageAndBothAreCaptured) {
-  drawHelicopter(game, 1, 100, 100, 3);
-  drawHelicopter(game, 2, 400, 100, 3);
+  drawHelicopter(screen(), 1, 100, 100, 3);
+  drawHelicopter(screen(), 2, 400, 100, 3);
+  const ImageBlock images[] = {grabHelicopterImage(screen(), 1, 100, 100),
+                               grabHelicopterImage(screen(), 2, 400, 100)};
   for (int dy = 0; dy <= 14; ++dy) {
     for (int dx = -1; dx <= 26; ++dx) {
       ASSERT_EQ(screen().pixelAt(100 + dx, 100 + dy), screen().pixelAt(400 - dx, 100 + dy))
           << dx << ", " << dy;
-      const ImageBlock& image = game.helicopterImages[0];
+      const ImageBlock& image = images[0];
       ASSERT_EQ(image.pixels[dy * image.width + dx + 1], screen().pixelAt(100 + dx, 100 + dy));
     }
   }
-  for (const ImageBlock& image : game.helicopterImages) {
+  for (const ImageBlock& image : images) {
     EXPECT_EQ(image.width, 28);
     EXPECT_EQ(image.height, 15);
   }
@@ -130,6 +132,7 @@ TEST_F(HelicopterTest, ABombOnTheEnemyJetIsAFirstShotHit) {
   EXPECT_EQ(game.soldier(1).shields, 4);
   EXPECT_EQ(game.soldier(1).totalShots, 1);
   EXPECT_EQ(game.jet(2).y, 347);
+  EXPECT_EQ(game.jet(2).angle, 180);
   EXPECT_EQ(game.battle.turn, 2);
 }
 

@@ -117,6 +117,7 @@ TEST_F(JetTest, TheHundredAndFiftiethCostlyStepEmptiesTheTank) {
   // The jet fell to the bottom and its angle is back at its start value.
   EXPECT_EQ(game.jet(1).y, 347);
   EXPECT_EQ(game.jet(1).angle, 0);
+  EXPECT_EQ(game.soldier(1).lastShotAngle, 0);
 }
 
 TEST_F(JetTest, CrashSoundsAtEveryFifteenthHeight) {
@@ -137,10 +138,7 @@ TEST_F(JetTest, CrashSoundsAtEveryFifteenthHeight) {
     for (int i = c.firstHeight; i <= c.lastHeight; i += 30) expected.push_back(i + 1100);
     EXPECT_EQ(toneFrequencies(), expected) << c.fromY;
     EXPECT_EQ(game.jet(2).y, c.endY);
-    EXPECT_EQ(game.jet(1).angle, 0);
-    EXPECT_EQ(game.jet(2).angle, 180);
-    EXPECT_EQ(game.soldier(1).lastShotAngle, 0);
-    EXPECT_EQ(game.soldier(2).lastShotAngle, 0);
+    EXPECT_EQ(game.jet(2).angle, c.endY);  // one degree per pixel of fall
   }
 }
 

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <string>
 
+#include "combat/panel.h"
 #include "combat_fixture.h"
 #include "game/flow.h"
 #include "platform/codepage.h"

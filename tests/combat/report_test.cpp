@@ -4,6 +4,7 @@
 #include <string>
 
 #include "combat_fixture.h"
+#include "game/flow.h"
 #include "platform/codepage.h"
 
 namespace zeva::testing {
@@ -34,7 +35,7 @@ TEST_F(ReportTest, PrecisionIsCutToFiveCharactersNeverRounded) {
     setSoldier(1, c.rank, c.shots);
     setSoldier(2, 1, 1);
     game.battle.turn = 2;
-    EXPECT_EQ(showBattleReport(game), Flow::EndMenu);
+    EXPECT_EQ(battleReport(game), Flow::EndMenu);
     // The trailing blanks make sure nothing longer was written.
     EXPECT_TRUE(showsText(8, 28, std::string(c.shown) + "   ", 7)) << c.shown;
   }
@@ -45,7 +46,7 @@ TEST_F(ReportTest, ARankOfTwelveIsShownAsEleven) {
   game.soldier(1).firstShotHits = 1;
   setSoldier(2, 5, 8);
   game.battle.turn = 1;
-  showBattleReport(game);
+  battleReport(game);
   EXPECT_EQ(game.soldier(1).rank, 11);
   EXPECT_TRUE(showsText(5, 28, " [11] MARECHAL DO AR ", 3));
   EXPECT_TRUE(showsText(8, 28, " 250 %", 3));  // 10 promotions in 4 shots

@@ -97,6 +97,7 @@ TEST_F(ShotTest, SceneryStopsTheShotWithACraterAndPassesTheTurn) {
 }
 
 TEST_F(ShotTest, FirstShotOnTheEnemyPromotesTwice) {
+  game.soldier(2).lastShotAngle = 7;
   EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
   const Soldier& shooter = game.soldier(1);
   EXPECT_EQ(shooter.rank, 3);
@@ -107,6 +108,11 @@ TEST_F(ShotTest, FirstShotOnTheEnemyPromotesTwice) {
   EXPECT_EQ(shooter.totalShots, 1);
   EXPECT_EQ(game.battle.turn, 2);
   EXPECT_EQ(game.jet(2).y, 346);  // fell from 200 in steps of 2
+  // Both jets are level again and no shot angle shows.
+  EXPECT_EQ(game.jet(1).angle, 0);
+  EXPECT_EQ(game.jet(2).angle, 180);
+  EXPECT_EQ(game.soldier(1).lastShotAngle, 0);
+  EXPECT_EQ(game.soldier(2).lastShotAngle, 0);
   // The explosion's rings rise from 665 Hz, the first sound after the flight.
   const std::vector<int> tones = toneFrequencies();
   const auto rings = std::find(tones.begin(), tones.end(), 665);

@@ -57,5 +57,11 @@ TEST(CodePage437, EveryByteSurvivesTheRoundTrip) {
   EXPECT_EQ(fromCodePage437(std::string(1, '\0')), std::string(1, '\0'));
 }
 
+TEST(CodePage437, CodePointsOfUtf8TextAMalformedSequenceAsOneQuestionMark) {
+  EXPECT_EQ(codePointsOf("a\xC3\xA7\xE2\x96\x88"), U"a\u00E7\u2588");
+  EXPECT_EQ(codePointsOf("\xC3x\xFF\xE2\x96"), U"?x??");
+  EXPECT_EQ(codePointsOf(""), U"");
+}
+
 }  // namespace
 }  // namespace zeva
