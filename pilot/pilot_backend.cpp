@@ -44,12 +44,12 @@ void PilotBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   }
   // A wait the pilot answers is no wait for the back end: a script keeps its keys.
   inner_.pollKeys(*inbox_, waiting && key.empty());
+  const bool demo = pilots_.size() == 2;
   while (inbox_->pending() > 0) {
     const std::string person = inbox_->pollKey();
     const bool escape = keys::lastChar(person) == keys::kEscape;
     // Esc may fall on a read that drops it; the pilots then press it themselves. In a
     // person's own time it means only what the game makes of it.
-    const bool demo = pilots_.size() == 2;
     if (escape && (pilot != nullptr || demo)) {
       for (const auto& each : pilots_) each->leave();
     }

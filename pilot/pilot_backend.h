@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,7 +55,7 @@ class PilotBackend : public Backend {
   NoKeys noKeys_;
   std::optional<Keyboard> inbox_;
   double keyInterval_;
-  double lastTyped_ = -1e18;
+  double lastTyped_ = -std::numeric_limits<double>::infinity();
   const Game* game_ = nullptr;
   std::vector<std::unique_ptr<Pilot>> pilots_;
 };
