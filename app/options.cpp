@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/codepage.h"
+
 namespace zeva {
 
 namespace {
@@ -20,6 +22,9 @@ enum class OptionName {
   Trace,
   Screenshot,
   Scene,
+  Cpu,
+  CpuName,
+  CpuLevel,
   Help,
   Version
 };
@@ -46,6 +51,10 @@ constexpr KnownOption kKnownOptions[] = {
     {OptionName::Trace, "--trace", "FILE", "write every tone, note and key to FILE (JSON Lines)"},
     {OptionName::Screenshot, "--screenshot", "FILE", "write the last screen to FILE as PNG"},
     {OptionName::Scene, "--scene", "N", "fight every sortie over scene N (1..9)"},
+    {OptionName::Cpu, "--cpu", "N",
+     "soldier N (1 or 2) is flown by the computer; give it twice for a demo"},
+    {OptionName::CpuName, "--cpu-name", "NAME", "the name the computer types (default COMPUTADOR)"},
+    {OptionName::CpuLevel, "--cpu-level", "L", "the computer's skill, 1..3 (default 2)"},
     {OptionName::Help, "--help", "", "show this help and leave"},
     {OptionName::Version, "--version", "", "show the version and leave"},
 };
@@ -114,6 +123,36 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
         throw OptionError(flag + ": '" + value + "' is not a scene number 1..9");
       }
       break;
+    case OptionName::Cpu: {
+      const std::optional<int> soldier = parseWhole(value);
+      if (soldier != 1 && soldier != 2)
+        throw OptionError(flag + ": '" + value + "' is not soldier 1 or 2");
+      options.cpuSoldiers[*soldier - 1] = true;
+      break;
+    }
+    case OptionName::CpuName: {
+      const std::string typed = toCodePage437(value);
+      const auto count = [](const std::string& text, char c) {
+        return std::count(text.begin(), text.end(), c);
+      };
+      const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < ' ' || c == 127;
+      });
+      // Typed as a person types it: no character the keyboard lacks, and not the blank
+      // that leaves the registration.
+      if (control || value == " " || count(typed, '?') != count(value, '?')) {
+        throw OptionError(flag + ": '" + value + "' cannot be typed as a name");
+      }
+      options.cpuName = typed;
+      break;
+    }
+    case OptionName::CpuLevel: {
+      const std::optional<int> level = parseWhole(value);
+      if (!level || *level < 1 || *level > 3)
+        throw OptionError(flag + ": '" + value + "' is not a level 1..3");
+      options.cpuLevel = *level;
+      break;
+    }
     case OptionName::Help:
       options.help = true;
       break;
@@ -179,6 +218,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   }
   if (!options.headless && !options.scriptPath.empty()) {
     throw OptionError("--script is read only with --headless");
+  }
+  const bool anyCpu = options.cpuSoldiers[0] || options.cpuSoldiers[1];
+  if (!anyCpu && (options.cpuLevel || options.cpuName)) {
+    throw OptionError("--cpu-name and --cpu-level need --cpu 1 or --cpu 2");
+  }
+  if (anyCpu && !options.replayPath.empty()) {
+    throw OptionError("--cpu and --replay exclude each other: a replay brings its keys");
   }
   if (options.headless && options.window) {
     throw OptionError("--window and --headless exclude each other");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,11 +16,14 @@ struct Options {
   std::string scriptPath;
   std::string tracePath;
   std::string screenshotPath;
-  std::optional<int> scene;  // 1..9
-  std::string recordPath;    // --record: write the run's recording there
-  std::string replayPath;    // --replay: play a recording back
-  bool mute = false;         // the sound factor starts at 0, as after the key S
-  std::optional<int> scale;  // the window's whole scale factor
+  std::optional<int> scene;            // 1..9
+  std::string recordPath;              // --record: write the run's recording there
+  std::string replayPath;              // --replay: play a recording back
+  bool mute = false;                   // the sound factor starts at 0, as after the key S
+  std::optional<int> scale;            // the window's whole scale factor
+  std::array<bool, 2> cpuSoldiers{};   // soldier 1, soldier 2 flown by the computer
+  std::optional<std::string> cpuName;  // code page 437, as typed
+  std::optional<int> cpuLevel;         // 1..3
   bool help = false;
   bool version = false;
 };

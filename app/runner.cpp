@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "app/trace_writer.h"
 #include "game/flow.h"
+#include "pilot/pilot_backend.h"
 #include "platform/errors.h"
 #include "platform/game_clock.h"
 #include "platform/headless/headless_backend.h"
@@ -28,6 +30,9 @@ namespace {
 constexpr double kHeadlessStartSeconds = 12 * 3600.0;
 // After the game's last tone, the window stays open until it has sounded, but no longer.
 constexpr double kMaxDrainSeconds = 1.0;
+constexpr double kPilotKeysPerSecond = 12;
+constexpr const char* kPilotName = "COMPUTADOR";
+constexpr int kPilotLevel = 2;
 
 void writeStateFile(const Game& game, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
@@ -71,6 +76,21 @@ struct Run {
       player = std::move(sdlBackend);
     }
     Backend* gameBackend = player.get();
+    // A replay brings the computer's keys with it; the pilots fly only live games.
+    if (!recording && (options.cpuSoldiers[0] || options.cpuSoldiers[1])) {
+      // In the window the computer types at a pace a person can follow.
+      pilots = std::make_unique<PilotBackend>(
+          *player, options.headless ? 0 : kUnitsPerSecond / kPilotKeysPerSecond);
+      for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+        if (!options.cpuSoldiers[soldier.index()]) continue;
+        pilots->addPilot({.soldier = soldier,
+                          .name = options.cpuName.value_or(kPilotName),
+                          .level = options.cpuLevel.value_or(kPilotLevel),
+                          .seed = static_cast<std::uint32_t>(startSeconds) * 2 +
+                                  static_cast<std::uint32_t>(soldier.index())});
+      }
+      gameBackend = pilots.get();
+    }
     if (recording) {
       replay =
           std::make_unique<ReplayBackend>(std::move(*recording), options.replayPath, player.get());
@@ -79,7 +99,7 @@ struct Run {
       const RecordingHeader header{
           .startSecondsOfDay = std::floor(startSeconds), .scene = scene, .muted = muted};
       try {
-        recorder = std::make_unique<RecordingBackend>(*player, options.recordPath, header);
+        recorder = std::make_unique<RecordingBackend>(*gameBackend, options.recordPath, header);
       } catch (const std::runtime_error& error) {
         throw OutputError(error.what());
       }
@@ -89,6 +109,7 @@ struct Run {
     game = std::make_unique<Game>(*machine);
     game->forcedScene = scene;
     game->startMuted = muted;
+    if (pilots) pilots->attach(*game, machine->screen);
 
     if (sdl != nullptr) sdl->attach(machine->screen, machine->speaker);
     if (headless != nullptr) {
@@ -124,6 +145,7 @@ struct Run {
   std::unique_ptr<Backend> player;  // the back end that shows, sounds and waits
   HeadlessBackend* headless = nullptr;
   SdlBackend* sdl = nullptr;
+  std::unique_ptr<PilotBackend> pilots;  // between the back end and the game, with --cpu
   std::unique_ptr<RecordingBackend> recorder;
   std::unique_ptr<ReplayBackend> replay;
   std::optional<TraceWriter> trace;

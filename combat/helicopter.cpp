@@ -61,13 +61,18 @@ constexpr AttackSide kSides[2] = {
 };
 constexpr float kJerkyColour = colour::kRed;
 
-constexpr float kFlightTop = 25;
+constexpr float kFlightTop = kHelicopterTop;
 constexpr float kStripBottom = 39;
 constexpr float kBombFloor = 341;
 
 constexpr const char* kAnnouncement = " ATAQUE HELICOPTERO! tecle (BARRA) ";
 
 const AttackSide& sideOf(SoldierNumber soldierNumber) { return kSides[soldierNumber.index()]; }
+
+// The pixel under the falling bomb, which decides what it meets.
+PointF bombTestPoint(SoldierNumber soldierNumber, float x, float y) {
+  return {x + sideOf(soldierNumber).direction * 19, y + 18};
+}
 
 // A dot of radius 1, filled from its centre.
 void drawDot(Screen& screen, float x, float y, float colour) {
@@ -109,14 +114,6 @@ void countBomb(Soldier& soldier) {
 
 bool stillToPlace(const Helicopter& heli, const AttackSide& side) {
   return side.direction > 0 ? heli.x < side.placedWhile : heli.x > side.placedWhile;
-}
-
-bool passedBy(const Helicopter& heli, const AttackSide& side) {
-  return side.direction > 0 ? heli.x >= side.lastPass : heli.x < side.lastPass;
-}
-
-bool bombOff(const Helicopter& heli, const AttackSide& side) {
-  return side.direction > 0 ? heli.x > side.bombOffLimit : heli.x < side.bombOffLimit;
 }
 
 // The helicopter starts at its edge of the strip it flies through, which is kept.
@@ -171,25 +168,25 @@ std::optional<Flow> dropBomb(Game& game, SoldierNumber soldierNumber) {
   const float sky = game.battle.skyColour;
   const float enemyColour = role::jetColourOf(soldierNumber.other());
   drawDot(screen, heli.x + m * 18, heli.y + 16, role::kBomb);
-  const float hitX = heli.x + m * 19, hitY = heli.y + 18;
-  const int c = screen.pixelAt(hitX, hitY);
-  if (c == enemyColour) {
-    explode(game, hitX, hitY, enemyColour);
-    countBomb(game.soldier(soldierNumber));
-    crashJet(game, soldierNumber.other());
-    levelJetsAfterCrash(game);
-    return awardHit(game);
-  }
-  if (role::isSolidScenery(c)) {
-    blastScenery(game, hitX, hitY, m);
-    countBomb(game.soldier(soldierNumber));
-    passTurn(game);
-    restoreSky(game);
-    return Flow::StartTurn;
-  }
-  if (c == role::kParatrooper) {
-    explode(game, hitX, hitY, role::kParatrooper);
-    return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
+  const PointF hit = bombTestPoint(soldierNumber, heli.x, heli.y);
+  switch (bombMeets(screen, soldierNumber, heli.x, heli.y)) {
+    case BombMeets::Enemy:
+      explode(game, hit.x, hit.y, enemyColour);
+      countBomb(game.soldier(soldierNumber));
+      crashJet(game, soldierNumber.other());
+      levelJetsAfterCrash(game);
+      return awardHit(game);
+    case BombMeets::Scenery:
+      blastScenery(game, hit.x, hit.y, m);
+      countBomb(game.soldier(soldierNumber));
+      passTurn(game);
+      restoreSky(game);
+      return Flow::StartTurn;
+    case BombMeets::Paratrooper:
+      explode(game, hit.x, hit.y, role::kParatrooper);
+      return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
+    case BombMeets::Nothing:
+      break;
   }
   game.tone(900 - 2 * heli.y, 0.07f * game.battle.soundFactor);
   drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
@@ -206,12 +203,12 @@ std::optional<Flow> endWithoutHit(Game& game, SoldierNumber soldierNumber) {
   const float m = side.direction;
   const float sky = game.battle.skyColour;
   Screen& screen = game.screen;
-  if (!heli.released && passedBy(heli, side)) {
+  if (!heli.released && helicopterHasPassed(soldierNumber, heli.x)) {
     restoreSky(game);
     screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
     return handOverTurn(game);
   }
-  if (heli.released && (bombOff(heli, side) || heli.y > kBombFloor)) {
+  if (heli.released && bombIsLost(soldierNumber, heli.x, heli.y)) {
     restoreSky(game);
     // The lost bomb leaves a blue speck where it was last drawn.
     screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
@@ -257,6 +254,26 @@ ImageBlock grabHelicopterImage(const Screen& screen, SoldierNumber soldierNumber
   const float tailX = anchorX + m * kImageTailDx, noseX = anchorX + m * kImageNoseDx;
   return screen.grabImage(std::min(tailX, noseX), anchorY, std::max(tailX, noseX),
                           anchorY + kImageBottomDy);
+}
+
+BombMeets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y) {
+  const PointF at = bombTestPoint(soldierNumber, x, y);
+  const int c = screen.pixelAt(at.x, at.y);
+  if (c == role::jetColourOf(soldierNumber.other())) return BombMeets::Enemy;
+  if (role::isSolidScenery(c)) return BombMeets::Scenery;
+  if (c == role::kParatrooper) return BombMeets::Paratrooper;
+  return BombMeets::Nothing;
+}
+
+bool bombIsLost(SoldierNumber soldierNumber, float x, float y) {
+  const AttackSide& side = sideOf(soldierNumber);
+  const bool drifted = side.direction > 0 ? x > side.bombOffLimit : x < side.bombOffLimit;
+  return drifted || y > kBombFloor;
+}
+
+bool helicopterHasPassed(SoldierNumber soldierNumber, float x) {
+  const AttackSide& side = sideOf(soldierNumber);
+  return side.direction > 0 ? x >= side.lastPass : x < side.lastPass;
 }
 
 Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {

@@ -44,11 +44,7 @@ void drawOutline(Screen& screen, const std::array<PointF, 6>& p, float fillX, fl
   screen.drawLine(p5.x, p5.y - 1, p6.x - 1.5f, p6.y + 1, k);
 }
 
-struct FlightLimits {
-  float minX, maxX, minAngle, maxAngle;
-};
 constexpr FlightLimits kLimits[2] = {{30, 100, -90, 90}, {540, 610, 90, 270}};
-constexpr float kCeilingY = 70;
 
 // One flight step; the value is held at its limit, and true tells that it had to be.
 bool stepUpTo(float& value, float change, float most) {
@@ -73,6 +69,10 @@ constexpr ShieldArc kShieldArcs[2] = {{5.0f, 2.0f}, {1.0f, 4.4f}};
 constexpr float kShieldColour = role::kShield;
 
 }  // namespace
+
+const FlightLimits& flightLimitsOf(SoldierNumber soldierNumber) {
+  return kLimits[soldierNumber.index()];
+}
 
 float angleFromHorizontal(const Jet& jet, SoldierNumber soldierNumber) {
   return soldierNumber.isSecond() ? std::fabs(jet.angle - 180) : std::fabs(jet.angle);
@@ -107,7 +107,7 @@ void redrawJet(Game& game, SoldierNumber jetNumber) {
 
 std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep step) {
   Jet& jet = game.jet(soldierNumber);
-  const FlightLimits& limit = kLimits[soldierNumber.index()];
+  const FlightLimits& limit = flightLimitsOf(soldierNumber);
   bool clamped = false;
   switch (step) {
     case FlightStep::MoveRight:

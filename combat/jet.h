@@ -9,6 +9,14 @@ namespace zeva {
 
 enum class FlightStep { MoveRight, MoveLeft, Climb, Descend, TurnClockwise, TurnCounterclockwise };
 
+// Where each soldier's jet may fly and point; no jet climbs above kCeilingY, none
+// descends below the scene's floorY.
+struct FlightLimits {
+  float minX, maxX, minAngle, maxAngle;
+};
+const FlightLimits& flightLimitsOf(SoldierNumber soldierNumber);
+inline constexpr float kCeilingY = 70;
+
 // The six points of a jet's outline at its place and heading.
 std::array<PointF, 6> jetOutline(const Jet& jet, float size);
 // A jet as given, outside the records (the title's pictures).

@@ -6,87 +6,12 @@
 #include "combat/jet.h"
 #include "combat/panel.h"
 #include "combat/promotion.h"
+#include "combat/shot_course.h"
 #include "state/colour_roles.h"
 
 namespace zeva {
 
 namespace {
-
-// The shot lives between these heights; it leaves the field sideways past the edge.
-constexpr float kBandTop = 21;
-constexpr float kBandBottom = 350;
-constexpr float kRightEdge = 629;
-constexpr float kLeftEdge = 10;
-constexpr float kFirstSegmentSteps = 640;
-constexpr float kSecondSegmentSteps = 660;
-
-enum class Meets { Nothing, Enemy, Scenery, Paratrooper };
-
-bool fliesRight(const Shot& shot) { return !shot.shooter.isSecond(); }
-
-bool beyondEdge(const Shot& shot, float x) {
-  return fliesRight(shot) ? x > kRightEdge : x < kLeftEdge;
-}
-
-// Where step t of the current segment lies. For the second segment, `x` is U: the edge
-// is tested on it, the pixel lies two to its right.
-struct StepPoint {
-  float x, y;
-};
-
-StepPoint firstSegmentPoint(const Shot& shot, float t) {
-  const float rise = std::tan(shot.theta) * t;
-  if (fliesRight(shot)) return {shot.x0 + t, shot.y0 + rise};
-  return {shot.x0 - t, shot.y0 - rise};
-}
-
-StepPoint secondSegmentPoint(const Shot& shot, float t) {
-  const float slope = std::fabs(shot.theta);
-  // Summed left to right: the order decides where a height on a half-pixel rounds to.
-  if (fliesRight(shot)) {
-    return {shot.x0 + shot.bounceT + t, std::tan(shot.bounceDir * slope) * t -
-                                            shot.bounceDir * shot.bounceY + shot.bounceOffset};
-  }
-  return {shot.x0 - shot.bounceT - t,
-          std::tan(slope) * t - shot.bounceDir * shot.bounceY + shot.bounceOffset};
-}
-
-StepPoint pointAt(const Shot& shot, ShotSegment segment, float t) {
-  return segment == ShotSegment::First ? firstSegmentPoint(shot, t) : secondSegmentPoint(shot, t);
-}
-
-// The pixel the step marks.
-float markX(ShotSegment segment, const StepPoint& p) {
-  return segment == ShotSegment::First ? p.x : p.x + 2;
-}
-
-bool leavesField(const Shot& shot, ShotSegment segment, const StepPoint& p) {
-  if (beyondEdge(shot, p.x)) return true;
-  if (segment == ShotSegment::First) return p.y < kBandTop || p.y > kBandBottom;
-  // The second segment is only tested against the far side of the band.
-  return shot.bounceDir == 1 ? p.y > kBandBottom : p.y < kBandTop;
-}
-
-// The screen is the collision map: the colour under the step decides.
-Meets testPixel(Game& game, float x, float y) {
-  Shot& shot = game.shot;
-  const int c = game.screen.pixelAt(x, y);
-  const int enemy = role::jetColourOf(shot.shooter.other());
-  if (c == role::kWhiteCloud) {
-    shot.trailColour = role::kWhiteCloud;
-  } else if (c == role::kDarkCloud) {
-    shot.trailColour = role::kDarkCloud;
-  } else if (c == enemy) {
-    return Meets::Enemy;
-  } else if (role::isSolidScenery(c)) {
-    return Meets::Scenery;
-  } else if (c == role::kParatrooper) {
-    return Meets::Paratrooper;
-  } else if (c == game.battle.skyColour) {
-    shot.trailColour = role::kShotTrail;
-  }
-  return Meets::Nothing;
-}
 
 // Runs the segment's steps again and turns the trail back into sky, sparing clouds.
 // Returns true when it stopped at a step outside the field; otherwise the count has
@@ -130,7 +55,7 @@ void digCrater(Game& game) {
   const StepPoint p = pointAt(shot, shot.segment, shot.t);
   const float y = shot.y;
   const CraterCentres& at =
-      shot.segment == ShotSegment::First ? kCraterFirst : kCraterSecond[fliesRight(shot) ? 0 : 1];
+      shot.segment == ShotSegment::First ? kCraterFirst : kCraterSecond[shot.shooter.index()];
   const float radius = game.battle.craterRadius;
   const float sound = game.battle.soundFactor;
   Screen& screen = game.screen;
@@ -178,52 +103,28 @@ Flow outcome(Game& game, Meets meets, const StepPoint& p) {
   return endTurn(game);
 }
 
-Flow flySecondSegment(Game& game) {
-  Shot& shot = game.shot;
-  shot.segment = ShotSegment::Second;
-  shot.trailColour = role::kShotTrail;
-  // The wipe stops at the step that left the band; the second segment takes it from
-  // there, with whatever colour that step left.
-  wipeSegment(game, ShotSegment::First);
-  shot.bounceT = shot.t;
-  shot.bounceY = shot.y;
-  for (float t = 1; t <= kSecondSegmentSteps; t += 1) {
-    shot.t = t;
-    const StepPoint p = secondSegmentPoint(shot, t);
-    shot.y = p.y;
-    const Meets meets = testPixel(game, p.x + 2, p.y);
-    if (meets != Meets::Nothing) return outcome(game, meets, p);
-    if (leavesField(shot, ShotSegment::Second, p)) break;
-    game.screen.plot(p.x + 2, p.y, shot.trailColour);
-    game.tone(p.y + 900, 0.023f * game.battle.soundFactor);
-  }
-  wipeSegment(game, ShotSegment::Second);
-  return endTurn(game);
-}
+// The flight marks every step of the course with its trail and a tone whose pitch
+// follows the height, and wipes the first segment's trail at the bounce.
+class FlightMarks : public CourseWatcher {
+ public:
+  explicit FlightMarks(Game& game) : game_(game) {}
 
-Flow flyFirstSegment(Game& game) {
-  Shot& shot = game.shot;
-  for (float t = 1; t <= kFirstSegmentSteps; t += 1) {
-    shot.t = t;
-    const StepPoint p = firstSegmentPoint(shot, t);
-    shot.y = p.y;
-    const Meets meets = testPixel(game, p.x, p.y);
-    if (meets != Meets::Nothing) return outcome(game, meets, p);
-    if (p.y < kBandTop) return flySecondSegment(game);
-    if (p.y > kBandBottom) {
-      // Off the bottom the shot climbs back from the exit height itself.
-      wipeSegment(game, ShotSegment::First);
-      shot.bounceDir = -1;
-      shot.bounceOffset = 0;
-      return flySecondSegment(game);
-    }
-    if (beyondEdge(shot, p.x)) break;
-    game.screen.plot(p.x, p.y, shot.trailColour);
-    game.tone(p.y + 900, 0.023f * game.battle.soundFactor);
+  bool onStep(float x, float y) override {
+    game_.screen.plot(x, y, game_.shot.trailColour);
+    game_.tone(y + 900, 0.023f * game_.battle.soundFactor);
+    return true;
   }
-  wipeSegment(game, ShotSegment::First);
-  return endTurn(game);
-}
+  void onBounce(bool offBottom) override {
+    // Off the bottom the trail is wiped before the turn back as well; the second wipe
+    // then stops at the step that left the band, and the second segment takes it from
+    // there, with whatever colour that step left.
+    if (offBottom) wipeSegment(game_, ShotSegment::First);
+    wipeSegment(game_, ShotSegment::First);
+  }
+
+ private:
+  Game& game_;
+};
 
 }  // namespace
 
@@ -233,21 +134,15 @@ Flow fireShot(Game& game, SoldierNumber soldierNumber) {
   soldier.sortieShots += 1;
   soldier.totalShots += 1;
 
-  Shot& shot = game.shot;
-  shot.shooter = soldierNumber;
-  shot.segment = ShotSegment::First;
-  shot.bounceDir = 1;
-  shot.bounceOffset = 41;
-
   const Jet& jet = game.jet(soldierNumber);
   soldier.lastShotAngle = angleFromHorizontal(jet, soldierNumber);
-  // The start point is drawn with the jet's 6.283 conversion, the slope with 3.14.
-  const float d = jet.angle * 6.283f / 360.0f;
-  const float reach = game.battle.jetSize + 6;
-  shot.x0 = jet.x + std::cos(d) * reach;
-  shot.y0 = jet.y + std::sin(d) * reach;
-  shot.theta = jet.angle * 3.14f / 180.0f;
-  return flyFirstSegment(game);
+  Shot& shot = game.shot;
+  aimShot(shot, soldierNumber, jet.x, jet.y, jet.angle, game.battle.jetSize);
+  FlightMarks marks(game);
+  const CourseEnd end = followCourse(shot, game.screen, game.battle.skyColour, marks);
+  if (end.meets != Meets::Nothing) return outcome(game, end.meets, end.step);
+  wipeSegment(game, shot.segment);
+  return endTurn(game);
 }
 
 }  // namespace zeva

@@ -18,6 +18,8 @@ Flow runFlowPoint(Game& game);
 // Title screen and registration (game/title.cpp): Flow::StartSortie after resetBattle,
 // or Flow::End (Esc on the title, a first name of exactly one blank).
 Flow showTitleScreen(Game& game);
+// While the registration reads a name, whose it is: the text cursor stands in his field.
+std::optional<SoldierNumber> soldierWhoseNameIsRead(const Game& game);
 Flow startSortie(Game& game);
 Flow startTurn(Game& game);
 // The key loop of the soldier in turn: his moves, shield and shot.

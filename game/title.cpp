@@ -127,4 +127,15 @@ Flow showTitleScreen(Game& game) {
   return Flow::StartSortie;
 }
 
+std::optional<SoldierNumber> soldierWhoseNameIsRead(const Game& game) {
+  if (game.flow != Flow::Title) return std::nullopt;
+  for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+    const NameField& field = kNameFields[soldier.index()];
+    if (game.screen.cursorRow() == field.row && game.screen.cursorColumn() >= field.column) {
+      return soldier;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace zeva

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,15 @@ TEST(Options, BadOptionsAndValuesNameWhatIsWrong) {
       {{"--headless"}, "--script"},
       {{"--script", "keys.txt"}, "--headless"},
       {{"--headless", "--script", "k", "--window"}, "--window"},
+      {{"--cpu", "3"}, "'3'"},
+      {{"--cpu", "0"}, "'0'"},
+      {{"--cpu", "1", "--cpu-level", "4"}, "'4'"},
+      {{"--cpu", "1", "--cpu-level", "x"}, "'x'"},
+      {{"--cpu", "1", "--cpu-name", " "}, "--cpu-name"},
+      {{"--cpu", "1", "--cpu-name", "A\tB"}, "--cpu-name"},
+      {{"--cpu", "1", "--cpu-name", "\u20ac"}, "--cpu-name"},
+      {{"--cpu-level", "3"}, "--cpu"},
+      {{"--cpu-name", "HAL"}, "--cpu"},
   };
   for (const auto& c : cases) {
     try {
@@ -65,6 +75,18 @@ TEST(Options, BadOptionsAndValuesNameWhatIsWrong) {
   }
 }
 
+TEST(Options, EitherSoldierOrBothMayBeFlownByTheComputer) {
+  EXPECT_EQ(parseOptions({}).cpuSoldiers, (std::array<bool, 2>{false, false}));
+  EXPECT_EQ(parseOptions({"--cpu", "2"}).cpuSoldiers, (std::array<bool, 2>{false, true}));
+  const Options demo =
+      parseOptions({"--cpu=1", "--cpu", "2", "--cpu-level", "3", "--cpu-name", "Ma\u00e7\u00e3"});
+  EXPECT_EQ(demo.cpuSoldiers, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(demo.cpuLevel, 3);
+  EXPECT_EQ(demo.cpuName,
+            "Ma\x87"
+            "a");  // code page 437, as the keyboard types it
+}
+
 TEST(Options, ClockTimesCoverTheWholeDay) {
   EXPECT_EQ(parseClockTime("00:00:00"), 0);
   EXPECT_EQ(parseClockTime("12:00:00"), 43200);
@@ -75,8 +97,9 @@ TEST(Options, ClockTimesCoverTheWholeDay) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = usageText();
-  for (const char* flag : {"--window", "--headless", "--clock", "--script", "--trace",
-                           "--screenshot", "--scene", "--help", "--version"}) {
+  for (const char* flag :
+       {"--window", "--headless", "--clock", "--script", "--trace", "--screenshot", "--scene",
+        "--cpu", "--cpu-name", "--cpu-level", "--help", "--version"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
 }

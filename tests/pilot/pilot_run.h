@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/flow.h"
+#include "pilot/pilot_backend.h"
+#include "platform/errors.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/script.h"
+#include "platform/machine.h"
+#include "state/game.h"
+
+namespace zeva::testing {
+
+inline Script scriptOf(const std::string& text) {
+  std::istringstream in(text);
+  return parseScript(in, "test script");
+}
+
+// A key the game read, with where the game stood when it read it.
+struct KeyRead {
+  std::string key;
+  Flow flow;
+  SoldierNumber turn;
+  int cursorRow;
+};
+
+// The real game over the headless back end, with computer pilots between the two.
+struct PilotRun {
+  explicit PilotRun(const std::string& script, std::vector<PilotSettings> settings,
+                    double startSecondsOfDay = 12 * 3600, double keyInterval = 0)
+      : headless(scriptOf(script)),
+        pilots(headless, keyInterval),
+        machine(pilots, startSecondsOfDay),
+        game(machine) {
+    for (const PilotSettings& each : settings) pilots.addPilot(each);
+    pilots.attach(game, machine.screen);
+    machine.speaker.setObserver(&sounds);
+    machine.keyboard.setKeyObserver([this](double, const std::string& key) {
+      reads.push_back({key, game.flow, game.battle.turn, game.screen.cursorRow()});
+      if (onRead) onRead(reads.back());
+    });
+  }
+
+  // True when the script ran out while a person's key was wanted (or onRead ended the
+  // run), false when the game itself ended.
+  bool run() {
+    try {
+      runGame(game);
+      return false;
+    } catch (const ProgramEnd&) {
+      return true;
+    }
+  }
+
+  HeadlessBackend headless;
+  PilotBackend pilots;
+  Machine machine;
+  Game game;
+  SoundLog sounds;
+  std::vector<KeyRead> reads;
+  std::function<void(const KeyRead&)> onRead;
+};
+
+}  // namespace zeva::testing

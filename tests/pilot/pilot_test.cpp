@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "combat/helicopter.h"
+#include "combat/jet.h"
+#include "combat/panel.h"
+#include "combat/shot.h"
+#include "pilot/aim.h"
+#include "platform/keyboard.h"
+#include "scenes/scene.h"
+#include "state/state_json.h"
+#include "tests/pilot/pilot_run.h"
+
+namespace zeva::testing {
+namespace {
+
+const std::string kEnter(1, keys::kEnter);
+const std::string kEscape(1, keys::kEscape);
+
+PilotSettings flying(SoldierNumber soldier, int level = 3) {
+  return {.soldier = soldier, .name = "COMPUTADOR", .level = level, .seed = 7};
+}
+
+bool isPilotsTime(const KeyRead& read, SoldierNumber pilot) {
+  constexpr int kSecondNameRow = 19;  // where soldier 2's name is typed
+  switch (read.flow) {
+    case Flow::KeyLoop:
+    case Flow::HelicopterAttack:
+    case Flow::WaitBattleEnd:  // the winner keeps the turn
+      return read.turn == pilot;
+    case Flow::WaitNextSortie:  // the turn has passed on from the one who ended it
+      return read.turn == pilot.other();
+    case Flow::Title:
+      return pilot == kSoldier2 && read.cursorRow == kSecondNameRow;
+    default:
+      return false;
+  }
+}
+
+TEST(Pilot, LevelThreeHitsWithItsFirstShotWhenItHasALine) {
+  int scenesWithALine = 0;
+  for (int scene = 1; scene <= 9; ++scene) {
+    for (const double clock : {12 * 3600.0, 15 * 3600.0 + 1234}) {
+      // A person registers soldier 2; the computer flies soldier 1, who shoots first.
+      PilotRun run("key enter\ntype BIA\nkey enter\n", {flying(kSoldier1)}, clock);
+      run.game.forcedScene = scene;
+      bool looked = false, hasLine = false;
+      run.onRead = [&](const KeyRead& read) {
+        if (looked || read.flow != Flow::KeyLoop) return;
+        looked = true;
+        // Every angle the jet can take, from where it stands.
+        const Jet& jet = run.game.jet(kSoldier1);
+        for (float angle = -90; angle <= 90; angle += 0.5f) {
+          hasLine |= forecastShot(run.game, kSoldier1, {jet.x, jet.y, angle}).meets == Meets::Enemy;
+        }
+      };
+      EXPECT_TRUE(run.run());
+      ASSERT_TRUE(looked);
+      EXPECT_EQ(run.game.soldier(kSoldier1).name, "COMPUTADOR");
+      if (!hasLine) continue;
+      ++scenesWithALine;
+      EXPECT_EQ(run.game.soldier(kSoldier1).firstShotHits, 1) << "scene " << scene;
+    }
+  }
+  EXPECT_GE(scenesWithALine, 4);  // the table is not empty
+}
+
+TEST(Pilot, PressesNothingInTheOtherSoldiersTime) {
+  std::string script = "key enter\ntype ANA\nkey enter\n";
+  std::vector<std::string> scriptKeys = {kEnter, "A", "N", "A", kEnter};
+  for (int turn = 0; turn < 12; ++turn) {
+    script += "key up\nkey enter\nkey space\n";
+    scriptKeys.insert(scriptKeys.end(), {keys::extended(keys::kUp), kEnter, " "});
+  }
+  PilotRun run(script, {flying(kSoldier2, 2)}, 10 * 3600.0);
+  // The script runs out when soldier 1 is asked again: a wait the pilot answers is none.
+  EXPECT_TRUE(run.run());
+
+  std::vector<std::string> personsReads;
+  int pilotsShots = 0;
+  for (const KeyRead& read : run.reads) {
+    if (!isPilotsTime(read, kSoldier2)) {
+      personsReads.push_back(read.key);
+    } else if (read.key == kEnter && read.flow == Flow::KeyLoop) {
+      ++pilotsShots;
+    }
+  }
+  // Every key read in soldier 1's time is the script's next key: the pilot added none.
+  EXPECT_EQ(personsReads, scriptKeys);
+  EXPECT_GE(pilotsShots, 5);
+  EXPECT_EQ(run.game.soldier(kSoldier2).name, "COMPUTADOR");
+}
+
+TEST(Pilot, TwoComputersFightABattleToTheReportAndBeginAnother) {
+  PilotRun run("", {flying(kSoldier1, 2), flying(kSoldier2, 2)}, 9 * 3600.0);
+  std::vector<float> ranksAtTheEnd;
+  bool restarted = false;
+  run.onRead = [&](const KeyRead& read) {
+    if (read.flow == Flow::EndMenu) {
+      EXPECT_EQ(read.key, "R");
+      for (const Soldier& soldier : run.game.soldiers) ranksAtTheEnd.push_back(soldier.rank);
+    }
+    if (read.flow == Flow::Title && !ranksAtTheEnd.empty()) {
+      restarted = read.key == kEnter;
+      throw ProgramEnd(0);
+    }
+  };
+  EXPECT_TRUE(run.run());
+  ASSERT_EQ(ranksAtTheEnd.size(), 2u);
+  EXPECT_NE(ranksAtTheEnd[0] > 10, ranksAtTheEnd[1] > 10);  // one winner
+  EXPECT_TRUE(restarted);
+}
+
+// Presses keys at given reads of the keyboard, counted from 1, and ends the run after.
+class ReplayBackend : public HeadlessBackend {
+ public:
+  explicit ReplayBackend(std::map<int, std::string> keysAtPoll, int lastPoll)
+      : keysAtPoll_(std::move(keysAtPoll)), lastPoll_(lastPoll) {}
+  void pollKeys(Keyboard& keyboard, bool) override {
+    if (++polls_ > lastPoll_) throw ProgramEnd(0);
+    if (auto key = keysAtPoll_.find(polls_); key != keysAtPoll_.end()) keyboard.press(key->second);
+  }
+
+ private:
+  std::map<int, std::string> keysAtPoll_;
+  int lastPoll_;
+  int polls_ = 0;
+};
+
+// Counts the reads of the keyboard on their way to the pilots.
+class PollCounter : public Backend {
+ public:
+  PollCounter(Backend& inner, int lastPoll) : inner_(inner), lastPoll_(lastPoll) {}
+  double now() override { return inner_.now(); }
+  void waitUntil(double units) override { inner_.waitUntil(units); }
+  void pollKeys(Keyboard& keyboard, bool waiting) override {
+    if (++polls > lastPoll_) throw ProgramEnd(0);
+    inner_.pollKeys(keyboard, waiting);
+  }
+  void queueSound(double start, int frequency, int units) override {
+    inner_.queueSound(start, frequency, units);
+  }
+  void stopSound() override { inner_.stopSound(); }
+  int polls = 0;
+
+ private:
+  Backend& inner_;
+  int lastPoll_;
+};
+
+TEST(Pilot, TheGameGoesAsTheSameKeysWouldMakeItGoWithoutThePilot) {
+  constexpr int kPolls = 15000;
+  constexpr double kClock = 14 * 3600.0;
+  // The demo, its keys noted with the read that took them: the pilots press only into an
+  // empty buffer, so each key is read at the poll that pressed it.
+  HeadlessBackend headless;
+  PilotBackend pilots(headless, 0);
+  pilots.addPilot(flying(kSoldier1, 1));
+  pilots.addPilot(flying(kSoldier2, 3));
+  PollCounter counter(pilots, kPolls);
+  Machine machine(counter, kClock);
+  Game game(machine);
+  pilots.attach(game, machine.screen);
+  SoundLog sounds;
+  machine.speaker.setObserver(&sounds);
+  std::map<int, std::string> keysAtPoll;
+  machine.keyboard.setKeyObserver(
+      [&](double, const std::string& key) { keysAtPoll[counter.polls] = key; });
+  EXPECT_THROW(runGame(game), ProgramEnd);
+  ASSERT_GT(keysAtPoll.size(), 150u);
+
+  ReplayBackend replay(keysAtPoll, kPolls);
+  Machine replayed(replay, kClock);
+  Game again(replayed);
+  SoundLog replayedSounds;
+  replayed.speaker.setObserver(&replayedSounds);
+  EXPECT_THROW(runGame(again), ProgramEnd);
+
+  EXPECT_EQ(gameStateJson(again), gameStateJson(game));
+  EXPECT_TRUE(replayed.screen.pixels() == machine.screen.pixels());
+  ASSERT_EQ(replayedSounds.entries.size(), sounds.entries.size());
+  for (std::size_t i = 0; i < sounds.entries.size(); ++i) {
+    ASSERT_EQ(replayedSounds.entries[i].start, sounds.entries[i].start) << i;
+    ASSERT_EQ(replayedSounds.entries[i].frequency, sounds.entries[i].frequency) << i;
+  }
+}
+
+TEST(Pilot, ADemoTakesNoKeyButEscFromThePerson) {
+  PilotRun run("after 10000\nkey x\nafter 10000\nkey h\nafter 10000\nkey esc\n",
+               {flying(kSoldier1), flying(kSoldier2)});
+  EXPECT_FALSE(run.run());  // the exit sequence ended the program
+  EXPECT_EQ(run.game.flow, Flow::End);
+  for (const KeyRead& read : run.reads) {
+    EXPECT_NE(read.key, "x");
+    EXPECT_NE(read.key, "h");
+    EXPECT_NE(read.flow, Flow::History);
+  }
+  EXPECT_EQ(run.reads.back().key, kEscape);
+}
+
+// Time runs on a little at every read of the keyboard, as it does in the window, up to
+// a last read.
+class TickingBackend : public Backend {
+ public:
+  explicit TickingBackend(double lastRead) : lastRead_(lastRead) {}
+  double now() override { return now_; }
+  void waitUntil(double units) override { now_ = std::max(now_, units); }
+  void pollKeys(Keyboard&, bool) override {
+    now_ += 1;
+    if (++reads_ > lastRead_) throw ProgramEnd(0);
+  }
+  void queueSound(double, int, int) override {}
+  void stopSound() override {}
+
+ private:
+  double now_ = 0;
+  double reads_ = 0;
+  double lastRead_;
+};
+
+TEST(Pilot, TypesAtAPersonsPaceWhileTheSoundIsOn) {
+  constexpr double kInterval = 500;
+  TickingBackend ticking(200000);
+  PilotBackend pilots(ticking, kInterval);
+  pilots.addPilot(flying(kSoldier1, 2));
+  pilots.addPilot(flying(kSoldier2, 2));
+  Machine machine(pilots, 12 * 3600.0);
+  Game game(machine);
+  pilots.attach(game, machine.screen);
+  std::vector<double> turnKeyTimes;
+  machine.keyboard.setKeyObserver([&](double time, const std::string&) {
+    if (game.flow == Flow::KeyLoop) turnKeyTimes.push_back(time);
+  });
+  EXPECT_THROW(runGame(game), ProgramEnd);
+  ASSERT_GT(turnKeyTimes.size(), 50u);
+  for (std::size_t i = 1; i < turnKeyTimes.size(); ++i) {
+    EXPECT_GE(turnKeyTimes[i] - turnKeyTimes[i - 1], kInterval) << i;
+  }
+}
+
+// A soldier 1 helicopter attack over an empty field, with soldier 2's jet below.
+struct AttackField {
+  explicit AttackField(bool paratroopersInTheWay) : run("", {flying(kSoldier1)}) {
+    Game& game = run.game;
+    run.machine.screen.openScreen();
+    resetBattle(game, "UM", "DOIS");
+    resetSortie(game);
+    game.battle.soundFactor = 0;
+    game.jet(kSoldier2).y = 250;
+    drawJet(game, kSoldier1);
+    drawJet(game, kSoldier2);
+    if (paratroopersInTheWay) {
+      // Over every diagonal fall that ends on the jet.
+      run.machine.screen.drawLine(300, 150, 560, 170, role::kParatrooper, LineKind::FilledBox);
+    }
+    game.flow = Flow::HelicopterAttack;
+  }
+  PilotRun run;
+};
+
+TEST(Pilot, DropsTheBombWhereItsFallMeetsTheEnemy) {
+  AttackField field(false);
+  const Flow next = helicopterAttack(field.run.game, kSoldier1);
+  EXPECT_EQ(next, Flow::WaitNextSortie);
+  EXPECT_EQ(field.run.game.soldier(kSoldier1).rank, 3);  // a bomb as the first shot
+}
+
+TEST(Pilot, KeepsTheBombOverAParatrooper) {
+  AttackField field(true);
+  const Flow next = helicopterAttack(field.run.game, kSoldier1);
+  EXPECT_EQ(next, Flow::StartTurn);  // the helicopter passed by
+  EXPECT_EQ(field.run.game.soldier(kSoldier1).sortieShots, 0);
+  EXPECT_FALSE(field.run.game.helicopter.released);
+}
+
+TEST(Pilot, ForecastsWhatTheShotDoes) {
+  // Over the hurricane, soldier 2's shots meet what the forecast said: every half degree
+  // from 140 to 190, where the straight and bounced lines to the enemy lie, and every
+  // fifth degree elsewhere.
+  std::vector<float> angles;
+  for (float angle = 90; angle <= 270; angle += 5) angles.push_back(angle);
+  for (float angle = 140; angle <= 190; angle += 0.5f) angles.push_back(angle);
+  std::map<Meets, int> forecasts;
+  for (const float angle : angles) {
+    PilotRun run("", {});
+    Game& game = run.game;
+    run.machine.screen.openScreen();
+    resetBattle(game, "UM", "DOIS");
+    resetSortie(game);
+    game.battle.soundFactor = 0;
+    game.battle.turn = kSoldier2;
+    game.soldier(kSoldier2).rank = 5;
+    run.machine.random.seedRandom(5);
+    const auto layout = drawScene(run.machine, 8);
+    game.jet(kSoldier1).y = layout->jet1Y;
+    game.jet(kSoldier2).y = layout->jet2Y;
+    game.jet(kSoldier2).angle = angle;
+    drawJet(game, kSoldier1);
+    drawJet(game, kSoldier2);
+    drawPanel(game, kSoldier2);  // as the wipe of a trail draws it
+    const Jet& jet = game.jet(kSoldier2);
+    const Meets forecast = forecastShot(game, kSoldier2, {jet.x, jet.y, angle}).meets;
+    ++forecasts[forecast];
+    const auto screenBefore = run.machine.screen.pixels();
+    const Flow next = fireShot(game, kSoldier2);
+    const float rank = game.soldier(kSoldier2).rank;
+    switch (forecast) {
+      case Meets::Enemy:
+        EXPECT_EQ(rank, 7) << angle;
+        break;
+      case Meets::Paratrooper:
+        EXPECT_EQ(rank, 4) << angle;
+        break;
+      case Meets::Scenery:
+      case Meets::Nothing: {
+        EXPECT_EQ(next, Flow::StartTurn) << angle;
+        // Only a crater leaves red behind.
+        const auto& after = run.machine.screen.pixels();
+        const bool crater = std::count(after.begin(), after.end(), colour::kRed) >
+                            std::count(screenBefore.begin(), screenBefore.end(), colour::kRed);
+        EXPECT_EQ(crater, forecast == Meets::Scenery) << angle;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(forecasts.size(), 4u);  // every outcome is among them
+}
+
+}  // namespace
+}  // namespace zeva::testing
