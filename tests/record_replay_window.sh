@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A battle played in a real window under Xvfb with xdotool keys (moves, shots, keys
 # pressed while shots fly, spaces for helicopter attacks and the waits between
-# sorties) is recorded, then replayed headless: the replay must end on the same
+# sorties, and F12 for a picture) is recorded, then replayed headless: the replay must end on the same
 # screen with the same tones, keys and game state, byte for byte.
 # Usage: record_replay_window.sh PATH_TO_ZEVA
 set -euo pipefail
@@ -25,7 +25,8 @@ fail() {
 }
 
 cd "$work"
-SDL_AUDIODRIVER=dummy "$zeva" --window --scene 1 --record battle.rec --trace played.jsonl \
+mkdir pictures
+XDG_PICTURES_DIR="$work/pictures" SDL_AUDIODRIVER=dummy "$zeva" --window --scene 1 --record battle.rec --trace played.jsonl \
   --screenshot played.png 2>stderr &
 pid=$!
 
@@ -50,6 +51,7 @@ sleep 1.5  # the first sortie is drawn
 for turn in $(seq 10); do
   keys period Up Left
   keys Return period comma Up  # fired, and more keys while the shot flies
+  [ "$turn" -eq 3 ] && keys F12  # a picture, which the game never sees
   sleep 0.4
   # A helicopter's announcement and its bomb, or the wait after a sortie.
   keys space
@@ -71,6 +73,10 @@ wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
 tail -n 1 battle.rec | grep -q "^end " || fail "the recording has no end line"
+
+pictures=(pictures/zeva-*.png)
+[ -f "${pictures[0]}" ] || fail "F12 saved no picture in XDG_PICTURES_DIR"
+[ "$(identify -format %wx%h "${pictures[0]}")" = 640x480 ] || fail "the F12 picture is not 640 x 480"
 
 "$zeva" --headless --replay battle.rec --trace replayed.jsonl --screenshot replayed.png \
   2>stderr || fail "the replay failed"
