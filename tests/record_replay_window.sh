@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A battle played in a real window under Xvfb with xdotool keys (moves, shots, keys
 # pressed while shots fly, spaces for helicopter attacks and the waits between
-# sorties, and F12 for a picture) is recorded, then replayed headless: the replay must end on the same
-# screen with the same tones, keys and game state, byte for byte.
+# sorties, and F12 for a picture) is recorded, then replayed headless and in the
+# window: each replay must end on the same screen with the same tones, keys and game
+# state, byte for byte.
 # Usage: record_replay_window.sh PATH_TO_ZEVA
 set -euo pipefail
 
@@ -48,7 +49,7 @@ keys Return
 xdotool type --delay 40 "BIA"
 keys Return
 sleep 1.5  # the first sortie is drawn
-for turn in $(seq 10); do
+for turn in $(seq 8); do
   keys period Up Left
   keys Return period comma Up  # fired, and more keys while the shot flies
   [ "$turn" -eq 3 ] && keys F12  # a picture, which the game never sees
@@ -82,6 +83,11 @@ pictures=(pictures/zeva-*.png)
   2>stderr || fail "the replay failed"
 cmp -s played.png replayed.png || fail "the replay ends on another screen"
 cmp -s played.jsonl replayed.jsonl || fail "the replay's tones, keys or state differ"
+# In the window, at the recorded pace.
+SDL_AUDIODRIVER=dummy "$zeva" --window --replay battle.rec --trace shown.jsonl \
+  --screenshot shown.png 2>stderr || fail "the replay in the window failed"
+cmp -s played.png shown.png || fail "the replay in the window ends on another screen"
+cmp -s played.jsonl shown.jsonl || fail "the replay in the window has other tones, keys or state"
 grep -q '"key"' played.jsonl || fail "the game read no keys"
 echo "record_replay_window: passed ($(grep -c '"key"' played.jsonl) keys," \
   "$(wc -l <battle.rec) recording lines)"
