@@ -42,7 +42,7 @@ constexpr KnownOption kKnownOptions[] = {
     {OptionName::Mute, "--mute", "", "start with the sound off (A brings it back)"},
     {OptionName::Record, "--record", "FILE", "write the run to FILE, to be replayed"},
     {OptionName::Replay, "--replay", "FILE",
-     "play the recording FILE back (in the window, or at full speed with --headless)"},
+     "play the recording FILE back (at full speed with --headless)"},
     {OptionName::Headless, "--headless", "",
      "no window and no waiting: keys come from the --script file"},
     {OptionName::Clock, "--clock", "HH:MM:SS",

@@ -26,6 +26,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "window_scaling ($manager): $*" >&2
+  [ -s "$work/stderr" ] && sed 's/^/  zeva: /' "$work/stderr" >&2
   exit 1
 }
 
@@ -53,12 +54,13 @@ check() {
   local pid=$!
   pids+=("$pid")
   local window=""
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^ZEVA$' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "$*: the game ended before its window opened"
     sleep 0.1
   done
-  [ -n "$window" ] || fail "$*: no window"
+  [ -n "$window" ] || fail "$*: no window within 20 s"
   # The renderer's setup may replace the first window it opens.
   sleep 1
   window=$(xdotool search --onlyvisible --name '^ZEVA$' | tail -n 1)

@@ -155,5 +155,17 @@ TEST_F(GameBinary, AHeadlessRunEndsWithTheGameStateAndIsRepeatable) {
   EXPECT_EQ(screenshots[0], screenshots[1]);
 }
 
+TEST_F(GameBinary, MuteStartsWithTheSoundOffAsAfterTheKeyS) {
+  const fs::path script = writeFile("keys.txt", "key esc\n");
+  for (const bool mute : {false, true}) {
+    std::vector<std::string> arguments = {"--headless", "--script", script.string(), "--trace",
+                                          file("trace.jsonl").string()};
+    if (mute) arguments.push_back("--mute");
+    ASSERT_EQ(run(arguments).status, 0);
+    const std::string expected = mute ? "\"soundFactor\":0," : "\"soundFactor\":1,";
+    EXPECT_NE(readFile(file("trace.jsonl")).find(expected), std::string::npos) << mute;
+  }
+}
+
 }  // namespace
 }  // namespace zeva

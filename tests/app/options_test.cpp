@@ -62,6 +62,13 @@ TEST(Options, BadOptionsAndValuesNameWhatIsWrong) {
       {{"--cpu", "1", "--cpu-name", "\u20ac"}, "--cpu-name"},
       {{"--cpu-level", "3"}, "--cpu"},
       {{"--cpu-name", "HAL"}, "--cpu"},
+      {{"--scale", "0"}, "'0'"},
+      {{"--scale", "17"}, "'17'"},
+      {{"--mute=yes"}, "--mute"},
+      {{"--replay", "r.rec", "--scene", "2"}, "--replay"},
+      {{"--replay", "r.rec", "--record", "s.rec"}, "--replay"},
+      {{"--headless", "--replay", "r.rec", "--script", "k"}, "--replay"},
+      {{"--replay", "r.rec", "--cpu", "1"}, "--replay"},
   };
   for (const auto& c : cases) {
     try {
@@ -87,6 +94,18 @@ TEST(Options, EitherSoldierOrBothMayBeFlownByTheComputer) {
             "a");  // code page 437, as the keyboard types it
 }
 
+TEST(Options, ARecordingIsPlayedBackHeadlessOrInTheWindow) {
+  const Options headless = parseOptions({"--headless", "--replay", "r.rec", "--trace", "t.jsonl"});
+  EXPECT_EQ(headless.replayPath, "r.rec");
+  EXPECT_TRUE(headless.headless);
+  const Options window = parseOptions({"--replay=r.rec", "--window", "--scale", "3"});
+  EXPECT_EQ(window.replayPath, "r.rec");
+  EXPECT_EQ(window.scale, 3);
+  const Options recording = parseOptions({"--record", "b.rec", "--mute"});
+  EXPECT_EQ(recording.recordPath, "b.rec");
+  EXPECT_TRUE(recording.mute);
+}
+
 TEST(Options, ClockTimesCoverTheWholeDay) {
   EXPECT_EQ(parseClockTime("00:00:00"), 0);
   EXPECT_EQ(parseClockTime("12:00:00"), 43200);
@@ -98,9 +117,14 @@ TEST(Options, ClockTimesCoverTheWholeDay) {
 TEST(Options, HelpListsEveryOption) {
   const std::string help = usageText();
   for (const char* flag :
-       {"--window", "--headless", "--clock", "--script", "--trace", "--screenshot", "--scene",
-        "--cpu", "--cpu-name", "--cpu-level", "--help", "--version"}) {
+       {"--window", "--scale", "--mute", "--record", "--replay", "--headless", "--clock",
+        "--script", "--trace", "--screenshot", "--scene", "--cpu", "--cpu-name", "--cpu-level",
+        "--help", "--version"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
+  }
+  // The keys too, where a player looks first.
+  for (const char* key : {"Enter fires", "E raises a shield", "Space", "F11", "F12"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
   }
 }
 
