@@ -49,7 +49,7 @@ int hexValue(char digit) {
 
 class RecordingParser {
  public:
-  RecordingParser(const std::string& fileName) : fileName_(fileName) {}
+  explicit RecordingParser(const std::string& fileName) : fileName_(fileName) {}
 
   [[noreturn]] void fail(int lineNumber, const std::string& what) const {
     throw ReplayError(fileName_ + ":" + std::to_string(lineNumber) + ": " + what);
@@ -61,7 +61,9 @@ class RecordingParser {
     while (at < text.size()) {
       const std::size_t end = text.find('\n', at);
       if (end == std::string_view::npos) break;  // cut while being written
-      lines.push_back(text.substr(at, end - at));
+      std::string_view line = text.substr(at, end - at);
+      if (line.ends_with('\r')) line.remove_suffix(1);  // saved by an editor on Windows
+      lines.push_back(line);
       at = end + 1;
     }
     if (lines.empty() || lines[0] != kRecordingFirstLine) {
@@ -111,6 +113,7 @@ class RecordingParser {
       ended = event.kind == RecordedEvent::Kind::End || event.kind == RecordedEvent::Kind::Stop;
       recording.events.push_back(std::move(event));
     }
+    recording.lineAfterLast = static_cast<int>(lines.size()) + 1;
     return recording;
   }
 

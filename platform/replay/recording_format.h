@@ -38,6 +38,7 @@ struct RecordedEvent {
 struct Recording {
   RecordingHeader header;
   std::vector<RecordedEvent> events;
+  int lineAfterLast = 1;  // where a message about the end of the file points
 };
 
 // A recording that cannot be replayed; the message names the file and the line.

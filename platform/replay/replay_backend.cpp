@@ -1,5 +1,7 @@
 #include "platform/replay/replay_backend.h"
 
+#include <limits>
+
 #include "platform/errors.h"
 
 namespace zeva {
@@ -9,16 +11,14 @@ ReplayBackend::ReplayBackend(Recording recording, std::string fileName, Backend*
       fileName_(std::move(fileName)),
       player_(player),
       windowKeys_(*this, standInScreen_) {
-  // Readings before the first wait or keyboard read belong to step 0.
-  step_ = 0;
-  --step_;
+  // Readings before the first wait or keyboard read belong to step 0: the step
+  // counter starts one before it and wraps to 0 here.
+  step_ = std::numeric_limits<std::uint64_t>::max();
   beginStep(StepKind::Wait, nullptr);
 }
 
 void ReplayBackend::mismatch(const std::string& what) const {
-  const int line = !usedUp()                   ? recording_.events[next_].lineNumber
-                   : recording_.events.empty() ? 5
-                                               : recording_.events.back().lineNumber + 1;
+  const int line = usedUp() ? recording_.lineAfterLast : recording_.events[next_].lineNumber;
   throw ReplayError(fileName_ + ":" + std::to_string(line) + ": " + what);
 }
 

@@ -68,6 +68,22 @@ TEST(ReplayBackend, NamesTheLineWhereTheRunDiffers) {
             "r.rec:3: the game goes on where the recorded game had ended");
 }
 
+TEST(RecordingFormat, ReadsWhatItWrites) {
+  const Recording recording = parseRecording(
+      "zeva-recording 1\r\nclock 34200\nscene 7\nsound off\nt 0 12\nk 3 5 %0D .\nstop 2 0\nk 1",
+      "r.rec");
+  EXPECT_EQ(recording.header.startSecondsOfDay, 34200);
+  EXPECT_EQ(recording.header.scene, 7);
+  EXPECT_TRUE(recording.header.muted);
+  ASSERT_EQ(recording.events.size(), 3u);  // the cut last line is left out
+  EXPECT_EQ(recording.events[1].step, 3u);
+  EXPECT_EQ(recording.events[1].clock, 17);
+  EXPECT_EQ(recording.events[1].keys, (std::vector<std::string>{"\r", "."}));
+  EXPECT_EQ(eventLine(recording.events[1], 12), "k 3 5 %0D .\n");
+  EXPECT_EQ(recording.events[2].kind, RecordedEvent::Kind::Stop);
+  EXPECT_EQ(headerText(recording.header), "zeva-recording 1\nclock 34200\nscene 7\nsound off\n");
+}
+
 TEST(ReplayBackend, ARecordingCutByAKilledProgramEndsTheRunQuietly) {
   ReplayBackend replay(recordingOf("t 0 5\n"), "r.rec");
   replay.waitUntil(0);
