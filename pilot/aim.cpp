@@ -25,8 +25,8 @@ constexpr float kBottomMirror = 2 * kBandBottom;
 // Sideways steps tried besides climbing and descending: a move or two rarely opens a
 // line, ten or twenty pixels may.
 constexpr float kSideSteps[] = {0, -10, 10, -20, 20};
-// Enough for every position worth a look, and well under a frame's worth of thinking.
-constexpr int kMostForecasts = 2500;
+// Enough for the positions worth a look; a choice stays well under 50 ms.
+constexpr int kMostForecasts = 1500;
 
 float degreesOf(float radians) { return radians * 180.0f / std::numbers::pi_v<float>; }
 
