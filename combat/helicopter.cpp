@@ -61,7 +61,6 @@ constexpr AttackSide kSides[2] = {
 };
 constexpr float kJerkyColour = colour::kRed;
 
-constexpr float kFlightTop = kHelicopterTop;
 constexpr float kStripBottom = 39;
 constexpr float kBombFloor = 341;
 
@@ -103,7 +102,7 @@ Flow handOverTurn(Game& game) {
 
 // The attack ends within the sortie: the sky strip and the top line come back.
 void restoreSky(Game& game) {
-  game.screen.putImage(12, kFlightTop, game.skyStrip, PutMode::Replace);
+  game.screen.putImage(12, kHelicopterTop, game.skyStrip, PutMode::Replace);
   drawTopLine(game);
 }
 
@@ -118,10 +117,10 @@ bool stillToPlace(const Helicopter& heli, const AttackSide& side) {
 
 // The helicopter starts at its edge of the strip it flies through, which is kept.
 void prepareAttack(Game& game, SoldierNumber soldierNumber) {
-  game.skyStrip = game.screen.grabImage(12, kFlightTop, 630, kStripBottom);
+  game.skyStrip = game.screen.grabImage(12, kHelicopterTop, 630, kStripBottom);
   Helicopter& heli = game.helicopter;
   heli.x = sideOf(soldierNumber).startX;
-  heli.y = kFlightTop;
+  heli.y = kHelicopterTop;
   heli.colour = game.battle.heliMode[soldierNumber.index()] == HelicopterMode::Jerky
                     ? kJerkyColour
                     : role::jetColourOf(soldierNumber);
@@ -151,9 +150,9 @@ void placeHelicopter(Game& game, SoldierNumber soldierNumber) {
   const Helicopter& heli = game.helicopter;
   const float sound = game.battle.soundFactor;
   game.tone(50, 0.06f * sound);
-  game.screen.putImage(heli.x + side.imageDx, kFlightTop,
+  game.screen.putImage(heli.x + side.imageDx, kHelicopterTop,
                        game.helicopterImages[soldierNumber.index()], PutMode::Replace);
-  game.screen.drawLine(heli.x + side.clearDx1, kFlightTop, heli.x + side.clearDx2, kStripBottom,
+  game.screen.drawLine(heli.x + side.clearDx1, kHelicopterTop, heli.x + side.clearDx2, kStripBottom,
                        game.battle.skyColour, LineKind::FilledBox);
   game.tone(40, 0.06f * sound);
 }

@@ -8,15 +8,11 @@ namespace zeva {
 
 namespace {
 
-// The shot lives between these heights; it leaves the field sideways past the edge.
-constexpr float kBandTop = 21;
-constexpr float kBandBottom = 350;
+// The shot leaves the field sideways past the edge.
 constexpr float kRightEdge = 629;
 constexpr float kLeftEdge = 10;
 constexpr float kFirstSegmentSteps = 640;
 constexpr float kSecondSegmentSteps = 660;
-// The second segment after a top exit mirrors the first about the height 20.5.
-constexpr float kTopBounceOffset = 41;
 
 bool fliesRight(const Shot& shot) { return !shot.shooter.isSecond(); }
 

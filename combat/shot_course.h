@@ -12,6 +12,12 @@ namespace zeva {
 
 enum class Meets { Nothing, Enemy, Scenery, Paratrooper };
 
+// The shot lives between these heights.
+inline constexpr float kBandTop = 21;
+inline constexpr float kBandBottom = 350;
+// After a top exit the second segment mirrors the first about half this height.
+inline constexpr float kTopBounceOffset = 41;
+
 // Where step t of a segment lies. For the second segment, x is U: the edge is tested on
 // it, and the pixel the step marks lies two to its right.
 struct StepPoint {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "combat/helicopter.h"
@@ -17,16 +18,17 @@ constexpr float kTurnStep = 0.5f;
 // A hitting shot lies within this many degrees of the straight or mirrored line to the
 // enemy's centre: the jet is at most 19 pixels long and wide.
 constexpr float kAngleWindow = 4;
-// The shot bounces about the top of the band at 20.5 and about its bottom near 350.
-constexpr float kTopMirror = 41;
-constexpr float kBottomMirror = 700;
+// A bounced course is the straight one to the target's mirror image about the top of
+// the band (at 20.5) or about its bottom.
+constexpr float kTopMirror = kTopBounceOffset;
+constexpr float kBottomMirror = 2 * kBandBottom;
 // Sideways steps tried besides climbing and descending: a move or two rarely opens a
 // line, ten or twenty pixels may.
 constexpr float kSideSteps[] = {0, -10, 10, -20, 20};
-// Enough for every position worth a look, and well under a frame's worth of thinking.
-constexpr int kMostForecasts = 2500;
+// Enough for the positions worth a look; a choice stays well under 50 ms.
+constexpr int kMostForecasts = 1500;
 
-float degreesOf(float radians) { return radians * 180.0f / static_cast<float>(M_PI); }
+float degreesOf(float radians) { return radians * 180.0f / std::numbers::pi_v<float>; }
 
 // Follows a course until it has passed the enemy jet, noting how near it came.
 class NearestApproach : public CourseWatcher {
