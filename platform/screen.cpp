@@ -25,6 +25,7 @@ constexpr double kFullTurn = 2 * std::numbers::pi;
 // Ellipses wider than this could not be walked in reasonable time; none reaches the screen
 // in a useful way, so they are left out.
 constexpr double kLargestRadius = 1e6;
+// The outlines of smaller ellipses are kept to be drawn again.
 constexpr double kLargestKeptRadius = 1024;
 // Larger grabs could only be made of off-screen zeros.
 constexpr long long kLargestBlock = 1LL << 24;
