@@ -25,6 +25,7 @@ constexpr double kFullTurn = 2 * std::numbers::pi;
 // Ellipses wider than this could not be walked in reasonable time; none reaches the screen
 // in a useful way, so they are left out.
 constexpr double kLargestRadius = 1e6;
+// The outlines of smaller ellipses are kept to be drawn again.
 constexpr double kLargestKeptRadius = 1024;
 // Larger grabs could only be made of off-screen zeros.
 constexpr long long kLargestBlock = 1LL << 24;
@@ -134,6 +135,15 @@ int findBackward(const std::uint8_t* bytes, int from, int to, std::uint8_t value
 // Paints a run of pixels; true when one of them had another colour. Only the part from
 // the first such pixel on is written.
 bool paintRun(std::uint8_t* run, int length, std::uint8_t colour) {
+  // The short runs of jets, panels and drawing strings are painted a byte at a time.
+  if (length < 16) {
+    std::uint8_t differs = 0;
+    for (int i = 0; i < length; ++i) {
+      differs |= static_cast<std::uint8_t>(run[i] ^ colour);
+      run[i] = colour;
+    }
+    return differs != 0;
+  }
   const int first = findForward<false>(run, 0, length, colour);
   if (first == length) return false;
   std::memset(run + first, colour, static_cast<std::size_t>(length - first));

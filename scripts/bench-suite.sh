@@ -74,14 +74,15 @@ while IFS=, read -r name time; do
 done <"$work/after.csv"
 echo
 
-# CPU seconds of one run, the median of $runs: perf's task clock, or /usr/bin/time.
+# CPU seconds of one run, the least of $runs (the run least disturbed by the rest of the
+# machine): perf's task clock, or /usr/bin/time.
 cpu_seconds() {
   if perf stat -x, -e task-clock -r 1 true >/dev/null 2>&1; then
     local samples=()
     for _ in $(seq "$runs"); do
       samples+=("$(perf stat -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '/task-clock/ { print $1 / 1000 }')")
     done
-    printf '%s\n' "${samples[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    printf '%s\n' "${samples[@]}" | sort -g | head -n 1
   else
     /usr/bin/time -f "%U %S" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ print $1 + $2 }'
   fi
@@ -112,7 +113,7 @@ echo "|---|---|---|---|---|---|---|---|"
 headless_rows after "$build/zeva"
 echo
 echo "battle: scripts/make-key-script.py battle 1 4000; random: scripts/make-key-script.py random 1987 4000;"
-echo "both run as zeva --headless --clock 09:30:00 --script FILE [--trace FILE]; CPU is the median of $runs runs."
+echo "both run as zeva --headless --clock 09:30:00 --script FILE [--trace FILE]; CPU is the least of $runs runs."
 echo
 
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
