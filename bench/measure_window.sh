@@ -20,7 +20,7 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { echo "no window" >&2; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{sum += $1} END {print sum}'; }
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{sum += $1} END {printf "%.0f\n", sum}'; }
 switches() { awk '/ctxt_switches/ {sum += $2} END {print sum}' "/proc/$pid/status"; }
 measure() {  # what the game waits in
   sleep 1

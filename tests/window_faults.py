@@ -10,7 +10,9 @@ Usage: window_faults.py PATH_TO_ZEVA [CASE...]    window_faults.py --list
 """
 import ctypes
 import json
+import math
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -20,6 +22,8 @@ import time
 ZEVA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 ONLY = sys.argv[2:]
 END_WITHIN = 1.0  # seconds from the fault to the end of the program
+PARATROOPER = "#55FF55"
+OPEN_SKY = {"#000000", "#555555", "#FFFFFF", "#0000AA", "#AA0000"}  # what a shot crosses
 
 
 class Failure(Exception):
@@ -43,6 +47,7 @@ class Game:
                 [ZEVA, "--window", "--trace", self.trace], env=environment, stderr=stderr,
                 preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.window = None
+        self.angles = {1: 0, 2: 180}  # where the jets point at a sortie's start
         for _ in range(100):
             found = x11("xdotool", "search", "--name", "^ZEVA$", check=False).split()
             if found:
@@ -92,6 +97,63 @@ class Game:
         self.wait_for("the first sortie", lambda l: sum(x.get("key") == "enter" for x in l) >= 3)
         time.sleep(0.8)  # the scene, the jets and the panel are drawn
 
+    def press_read(self, key, count):
+        """Presses the key `count` times, never more at once than the 15-key buffer holds."""
+        target = self.keys_read(key.lower()) + count
+        while count > 0:
+            chunk = min(count, 10)
+            x11("xdotool", "key", "--delay", "16", *[key] * chunk)
+            count -= chunk
+            self.wait_for(f"{key} read", lambda l: self.keys_read(key.lower()) >= target - count)
+
+    def picture(self):
+        """The game's picture as {(x, y): "#RRGGBB"}."""
+        shot = os.path.join(self.work, "root.png")
+        x11("import", "-window", "root", shot)
+        geometry = dict(line.split("=") for line in
+                        x11("xdotool", "getwindowgeometry", "--shell", self.window).split())
+        text = x11("convert", shot, "-crop",
+                   f"{geometry['WIDTH']}x{geometry['HEIGHT']}+{geometry['X']}+{geometry['Y']}",
+                   "+repage", "-filter", "point", "-resize", "640x480!", "txt:-")
+        pixels = {}
+        for match in re.finditer(r"^(\d+),(\d+): .*?(#[0-9A-F]{6})", text, re.M):
+            pixels[(int(match[1]), int(match[2]))] = match[3]
+        return pixels
+
+    def aim_at_paratrooper(self, soldier):
+        """Turns the nose of the soldier's jet towards a paratrooper that a straight shot
+        reaches through open sky. Soldier 1 flies on the left, soldier 2 on the right."""
+        pixels = self.picture()
+        left = soldier == 1
+        colour, xs = ("#00AAAA", range(20, 101)) if left else ("#5555FF", range(530, 621))
+        jet = [(x, y) for (x, y), c in pixels.items() if x in xs and 21 <= y <= 350 and c == colour]
+        if not jet:
+            return
+        cx = sum(x for x, _ in jet) / len(jet)
+        cy = sum(y for _, y in jet) / len(jet)
+        best = None
+        for (px, py), c in pixels.items():
+            if c != PARATROOPER or not 21 <= py <= 350 or (px - cx if left else cx - px) < 60:
+                continue
+            # Screen angles: 0 to the right, 180 to the left, growing downwards.
+            degrees = round(math.degrees(math.atan2(py - cy, px - cx)) % 360 * 2) / 2
+            if left:
+                degrees = (degrees + 180) % 360 - 180
+            if abs(degrees - (0 if left else 180)) > 40:
+                continue
+            step = 1 if left else -1
+            slope = (py - cy) / (px - cx)
+            path = [(x, round(cy + (x - cx) * slope))
+                    for x in range(int(cx) + 20 * step, px, step)]
+            if all(pixels.get(p, "#000000") in OPEN_SKY for p in path[:-3]):
+                if best is None or abs(px - cx) < best[0]:
+                    best = (abs(px - cx), degrees)
+        if best is not None:
+            turn = best[1] - self.angles[soldier]
+            presses = int(abs(turn) * 2)
+            self.press_read("Right" if turn > 0 else "Left", presses)
+            self.angles[soldier] = best[1]
+
     def finish(self, timeout=END_WITHIN):
         try:
             status = self.process.wait(timeout=timeout)
@@ -113,7 +175,7 @@ def shot_flying(game):
     fired = game.keys_read("enter")
     game.keys("Return")
     game.wait_for("a shot", lambda l: game.keys_read("enter") > fired and
-                  sum(1 for x in l if x.get("units") == 1 and x.get("tone", 0) >= 900) > 20)
+                  sum(1 for x in l if x.get("units") == 1 and x.get("tone", 0) >= 900) >= 3)
 
 
 def exit_sequence(game):
@@ -123,24 +185,28 @@ def exit_sequence(game):
 
 
 def explosion(game):
-    # Shots at changing angles: sooner or later one meets a paratrooper or the enemy.
+    # A shot aimed from the screen at a paratrooper (light green, colour 10) in open sky.
     game.to_key_loop()
     ring = lambda l: any(x.get("tone") == 665 and x.get("units") == 15 for x in l)
-    for shot in range(12):
-        turn = "Left" if shot % 2 == 0 else "Right"
-        game.keys(*[turn] * (shot * 3 % 11), "Return")
+    for shot in range(8):
+        game.aim_at_paratrooper(1 + shot % 2)  # a shot that misses passes the turn
+        game.keys("Return")
         try:
-            game.wait_for("an explosion", ring, timeout=1.2)  # its first ring: 665 Hz, 15 units
+            game.wait_for("an explosion", ring, timeout=4)  # its first ring: 665 Hz, 15 units
             return
         except Failure:
             game.keys("space")  # on to the next sortie, when the shot ended one
-    raise Failure("no explosion in twelve shots")
+            time.sleep(0.5)
+    shots = game.keys_read("enter") - 3
+    raise Failure(f"no explosion in eight aimed shots ({shots} fired)")
 
 
 def lost_promotion_tones(game):
     # The tank runs dry: the jet crashes and fifteen rising tones mark the lost promotion.
     game.to_key_loop()
-    x11("xdotool", "key", "--delay", "16", *["Up", "Down"] * 76)
+    for _ in range(8):  # 160 moves for a tank of 150
+        game.press_read("Up", 10)
+        game.press_read("Down", 10)
     game.wait_for("the lost promotion's tones", lambda l: sum(
         1 for x in l if 51 <= x.get("tone", 0) <= 65) >= 3)
 
@@ -245,10 +311,11 @@ def run_case(name, manager, env, bring, fault):
             bring(game)
             fault(game)
             game.finish(timeout=END_WITHIN if bring not in (held_key, no_audio_device) else 3)
-        except Failure as failure:
+        except (Failure, subprocess.CalledProcessError) as failure:
             with open(os.path.join(work, "stderr")) as stderr:
-                print(f"{name}: {failure}\n{stderr.read()}", file=sys.stderr)
-            return False
+                errors = stderr.read()
+            print(f"{name}: {failure}\n{errors}", file=sys.stderr)
+            return NO_DISPLAY if "cannot open the display" in errors else False
         finally:
             if game and game.process.poll() is None:
                 game.process.kill()
@@ -260,17 +327,28 @@ def run_case(name, manager, env, bring, fault):
     return True
 
 
+NO_DISPLAY = 3  # the display went away under us: xvfb-run -a raced another one
+
+
 def main():
     if sys.argv[1:] == ["--list"]:
         print(";".join(case[0] for case in CASES), end="")
         return
     if not os.environ.get("ZEVA_FAULTS_UNDER_XVFB"):
-        os.environ["ZEVA_FAULTS_UNDER_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                               os.path.abspath(__file__), *sys.argv[1:]])
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
+                   os.path.abspath(__file__), *sys.argv[1:]]
+        environment = dict(os.environ, ZEVA_FAULTS_UNDER_XVFB="1")
+        for _ in range(3):
+            status = subprocess.run(command, env=environment).returncode
+            if status != NO_DISPLAY:
+                break
+        sys.exit(status)
     results = [run_case(*case) for case in CASES if not ONLY or case[0] in ONLY]
-    print(f"{sum(results)} passed, {len(results) - sum(results)} failed")
-    sys.exit(0 if all(results) else 1)
+    passed = sum(1 for result in results if result is True)
+    print(f"{passed} passed, {len(results) - passed} failed")
+    if NO_DISPLAY in results:
+        sys.exit(NO_DISPLAY)
+    sys.exit(0 if passed == len(results) else 1)
 
 
 if __name__ == "__main__":

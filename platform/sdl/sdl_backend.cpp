@@ -38,13 +38,13 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kSampleRate = 48000;
 constexpr int kAudioBufferSamples = 512;  // about 11 ms
 // The audio plays the Speaker's schedule this many buffers after it is handed over:
-// one for the buffer rendered ahead of what is heard, one for a game that is late.
-constexpr int kSoundLeadBuffers = 2;
+// one for the buffer rendered ahead of what is heard, the rest for a game that is late.
+constexpr int kSoundLeadBuffers = 3;
 // After a wait the game's time is the deadline it waited for, as long as the steady
-// clock is no further past it than this: a late wake-up is then made up by the next
-// wait instead of adding up. Less than the lead's room for lateness, so that the sound
-// of a game this late still lands in its place.
-constexpr double kCatchUpUnits = 0.75 * kAudioBufferSamples / kSampleRate * kUnitsPerSecond;
+// clock is no further past it than this: a late wake-up (a frame presented, a busy
+// machine) is then made up by the next waits instead of adding up. Half a buffer less
+// than the lead's room for lateness, so that the sound still lands in its place.
+constexpr double kCatchUpUnits = 1.5 * kAudioBufferSamples / kSampleRate * kUnitsPerSecond;
 // A game waiting for a key sleeps on the event queue for at most this long at a time.
 constexpr int kLongestIdleWaitMilliseconds = 100;
 // waitUntil sleeps in steps no longer than this, so that events stay handled.
