@@ -68,7 +68,11 @@ struct Run {
       startSeconds = kHeadlessStartSeconds;
     }
     if (options.clockSeconds) startSeconds = *options.clockSeconds;
-    if (!options.tracePath.empty()) trace.emplace(options.tracePath);
+    if (!options.tracePath.empty()) {
+      // A window or a replay in one runs in real time; headless runs at full speed.
+      trace.emplace(options.tracePath,
+                    options.headless ? TraceDelivery::InBlocks : TraceDelivery::EachLine);
+    }
     if (!options.headless) {
       auto sdlBackend = std::make_unique<SdlBackend>(
           SdlOptions{.fullscreen = !options.window, .scale = options.scale.value_or(0)});

@@ -18,24 +18,44 @@ std::string jsonTime(double units) {
   return std::string(text, result.ptr);
 }
 
-TraceWriter::TraceWriter(const std::string& path)
-    : path_(path), file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+namespace {
+constexpr std::size_t kBlockBytes = 64 * 1024;
+}  // namespace
+
+TraceWriter::TraceWriter(const std::string& path, TraceDelivery delivery)
+    : path_(path),
+      delivery_(delivery),
+      file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
   if (file_ < 0) throw OutputError("cannot write the trace " + path);
 }
 
-TraceWriter::~TraceWriter() { close(file_); }
+TraceWriter::~TraceWriter() {
+  try {
+    writeOut();
+  } catch (const OutputError&) {
+    // Nothing more can be said about a trace that failed while the program ends.
+  }
+  close(file_);
+}
 
-void TraceWriter::writeLine(std::string line) {
-  // Each line reaches the file as it happens, in one write: a window's trace can be
-  // followed while the game runs, and a killed program leaves every line up to its end.
-  line += '\n';
+void TraceWriter::writeLine(const std::string& line) {
+  pending_ += line;
+  pending_ += '\n';
+  if (delivery_ == TraceDelivery::EachLine || pending_.size() >= kBlockBytes) writeOut();
+}
+
+void TraceWriter::writeOut() {
   std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t count = write(file_, line.data() + written, line.size() - written);
+  while (written < pending_.size()) {
+    const ssize_t count = write(file_, pending_.data() + written, pending_.size() - written);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) throw OutputError("cannot write the trace " + path_);
+    if (count <= 0) {
+      pending_.clear();
+      throw OutputError("cannot write the trace " + path_);
+    }
     written += static_cast<std::size_t>(count);
   }
+  pending_.clear();
 }
 
 void TraceWriter::onTone(double start, int frequency, int units, SoundMode mode) {
@@ -59,6 +79,7 @@ void TraceWriter::onKey(double time, const std::string& key) {
 
 void TraceWriter::writeEnd(double time, const std::string& stateJson) {
   writeLine("{\"t\":" + jsonTime(time) + ",\"end\":" + stateJson + "}");
+  writeOut();
 }
 
 }  // namespace zeva

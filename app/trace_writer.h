@@ -17,12 +17,18 @@ class OutputError : public std::runtime_error {
 // A time in Speaker units, as a whole number when it is whole.
 std::string jsonTime(double units);
 
+// When the trace's lines reach the file: each at once where the game runs in real time
+// (its trace can be followed, and a killed program leaves every line up to its end), in
+// blocks of whole lines where it runs at full speed (a write per line would cost more
+// than the game), the last block with the end line.
+enum class TraceDelivery { EachLine, InBlocks };
+
 // The run's trace as JSON Lines: every tone, note, rest and key with the time it
 // begins, and at the end the game state.
 class TraceWriter : public SoundObserver {
  public:
   // Throws OutputError when the file cannot be opened.
-  explicit TraceWriter(const std::string& path);
+  explicit TraceWriter(const std::string& path, TraceDelivery delivery = TraceDelivery::EachLine);
   ~TraceWriter() override;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
@@ -36,10 +42,13 @@ class TraceWriter : public SoundObserver {
   void writeEnd(double time, const std::string& stateJson);
 
  private:
-  void writeLine(std::string line);
+  void writeLine(const std::string& line);
+  void writeOut();
 
   std::string path_;
+  TraceDelivery delivery_;
   int file_;
+  std::string pending_;  // whole lines not yet written
 };
 
 }  // namespace zeva
