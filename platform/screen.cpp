@@ -389,7 +389,9 @@ std::vector<Screen::Offset> Screen::walkQuarter(double rx, double ry) {
   const double rx2 = rx * rx;
   const double ry2 = ry * ry;
   auto distanceSquared = [&](int x, int y) {
-    const double value = x * x * ry2 + y * y * rx2 - rx2 * ry2;
+    // In doubles from the start: x * x in int would overflow beyond 46,340 pixels.
+    const double dx = x, dy = y;
+    const double value = dx * dx * ry2 + dy * dy * rx2 - rx2 * ry2;
     const double gx = 2.0 * x * ry2;
     const double gy = 2.0 * y * rx2;
     const double gradient = gx * gx + gy * gy;

@@ -234,6 +234,15 @@ TEST(ScreenCircles, AspectSqueezesOneAxis) {
   EXPECT_EQ(tall.pixelAt(420, 240), 0);
 }
 
+// Far beyond the screen the outline's squares no longer fit a whole number.
+TEST(ScreenCircles, AHugeCircleCentredOnTheScreenLeavesItUntouched) {
+  Screen huge;
+  huge.drawCircle(320, 240, 60000, 14);
+  EXPECT_TRUE(pixelsOfColour(huge, 14).empty());
+  huge.drawCircle(320, 60240, 60000, 14);  // its top passes through (320, 240)
+  EXPECT_EQ(huge.pixelAt(320, 240), 14);
+}
+
 // The game fills many shapes bounded by circles: the outline must be closed.
 TEST(ScreenCircles, OutlinesAreClosedSoAFillStaysInside) {
   for (const float radius : {1.0f, 2.0f, 3.0f, 5.0f, 10.0f, 37.5f, 100.0f, 150.0f}) {
