@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Plays the long battle headless and compares its trace, screenshots and state files
+# Plays the long battle headless (its keys: scripts/make-key-script.py random 1987 4000 250) and compares its trace, screenshots and state files
 # with the digests kept beside it: the same keys must give the same pixels, tones and
 # states. With --update it writes the digests anew instead.
 set -euo pipefail
