@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Plays the long battle headless (its keys: scripts/make-key-script.py random 1987 4000 250) and compares its trace, screenshots and state files
-# with the digests kept beside it: the same keys must give the same pixels, tones and
-# states. With --update it writes the digests anew instead.
+# Plays the long battle headless and compares its trace, screenshots and state files with
+# the digests kept beside it: the same keys must give the same pixels, tones and states.
+# With --update it writes the digests anew instead. Its keys come from
+# `scripts/make-key-script.py random 1987 4000 250`.
 set -euo pipefail
 binary="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
