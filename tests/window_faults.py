@@ -119,13 +119,15 @@ class Game:
 
 def fire(game):
     """Presses Enter until a shot flies: an Enter read while the sortie or the turn is
-    still being set up is dropped by the game, as a held Enter must not fire twice."""
-    shot_tones = lambda l: sum(1 for x in l if x.get("units") == 1 and x.get("tone", 0) >= 900)
-    before = shot_tones(game.lines())
+    still being set up is dropped by the game, as a held Enter must not fire twice. A
+    shot that meets something at once explodes (its first ring: 665 Hz for 15 units)."""
+    flying = lambda x: (x.get("units") == 1 and x.get("tone", 0) >= 900) or (
+        x.get("tone") == 665 and x.get("units") == 15)
+    before = len(game.lines())
     for _ in range(10):
         game.keys("Return")
         try:
-            game.wait_for("a shot", lambda l: shot_tones(l) >= before + 3, timeout=1)
+            game.wait_for("a shot", lambda l: any(flying(x) for x in l[before:]), timeout=1)
             return
         except Failure:
             pass
