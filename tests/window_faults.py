@@ -288,6 +288,10 @@ def main():
             if status != NO_DISPLAY:
                 break
         sys.exit(status)
+    unknown = set(ONLY) - {case[0] for case in CASES}
+    if unknown:
+        print(f"no such case: {', '.join(sorted(unknown))}", file=sys.stderr)
+        sys.exit(2)
     results = [run_case(*case) for case in CASES if not ONLY or case[0] in ONLY]
     passed = sum(1 for result in results if result is True)
     print(f"{passed} passed, {len(results) - passed} failed")
