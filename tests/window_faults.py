@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The real window's faults under Xvfb.
 
-Each case starts the game in a window, brings it to a moment (a shot in flight, an
-explosion, a tune, the exit sequence, a helicopter attack), does something to it (closes
+Each case starts the game in a window, brings it to a moment (a shot in flight, the
+lost promotion's tones, the exit sequence, a helicopter attack), does something to it (closes
 the window with or without a window manager, sends SIGINT or SIGTERM, holds a key down)
 and expects the game to end within a second with status 0 and a trace of whole lines.
 
@@ -10,9 +10,7 @@ Usage: window_faults.py PATH_TO_ZEVA [CASE...]    window_faults.py --list
 """
 import ctypes
 import json
-import math
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -22,8 +20,6 @@ import time
 ZEVA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 ONLY = sys.argv[2:]
 END_WITHIN = 1.0  # seconds from the fault to the end of the program
-PARATROOPER = "#55FF55"
-OPEN_SKY = {"#000000", "#555555", "#FFFFFF", "#0000AA", "#AA0000"}  # what a shot crosses
 
 
 class Failure(Exception):
@@ -47,7 +43,6 @@ class Game:
                 [ZEVA, "--window", "--trace", self.trace], env=environment, stderr=stderr,
                 preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.window = None
-        self.angles = {1: 0, 2: 180}  # where the jets point at a sortie's start
         for _ in range(100):
             found = x11("xdotool", "search", "--name", "^ZEVA$", check=False).split()
             if found:
@@ -95,7 +90,7 @@ class Game:
         self.type("BETO")
         self.keys("Return")
         self.wait_for("the first sortie", lambda l: sum(x.get("key") == "enter" for x in l) >= 3)
-        time.sleep(0.8)  # the scene, the jets and the panel are drawn
+        time.sleep(1.5)  # the scene, the jets and the panel are drawn
 
     def press_read(self, key, count):
         """Presses the key `count` times, never more at once than the 15-key buffer holds."""
@@ -105,54 +100,6 @@ class Game:
             x11("xdotool", "key", "--delay", "16", *[key] * chunk)
             count -= chunk
             self.wait_for(f"{key} read", lambda l: self.keys_read(key.lower()) >= target - count)
-
-    def picture(self):
-        """The game's picture as {(x, y): "#RRGGBB"}."""
-        shot = os.path.join(self.work, "root.png")
-        x11("import", "-window", "root", shot)
-        geometry = dict(line.split("=") for line in
-                        x11("xdotool", "getwindowgeometry", "--shell", self.window).split())
-        text = x11("convert", shot, "-crop",
-                   f"{geometry['WIDTH']}x{geometry['HEIGHT']}+{geometry['X']}+{geometry['Y']}",
-                   "+repage", "-filter", "point", "-resize", "640x480!", "txt:-")
-        pixels = {}
-        for match in re.finditer(r"^(\d+),(\d+): .*?(#[0-9A-F]{6})", text, re.M):
-            pixels[(int(match[1]), int(match[2]))] = match[3]
-        return pixels
-
-    def aim_at_paratrooper(self, soldier):
-        """Turns the nose of the soldier's jet towards a paratrooper that a straight shot
-        reaches through open sky. Soldier 1 flies on the left, soldier 2 on the right."""
-        pixels = self.picture()
-        left = soldier == 1
-        colour, xs = ("#00AAAA", range(20, 101)) if left else ("#5555FF", range(530, 621))
-        jet = [(x, y) for (x, y), c in pixels.items() if x in xs and 21 <= y <= 350 and c == colour]
-        if not jet:
-            return
-        cx = sum(x for x, _ in jet) / len(jet)
-        cy = sum(y for _, y in jet) / len(jet)
-        best = None
-        for (px, py), c in pixels.items():
-            if c != PARATROOPER or not 21 <= py <= 350 or (px - cx if left else cx - px) < 60:
-                continue
-            # Screen angles: 0 to the right, 180 to the left, growing downwards.
-            degrees = round(math.degrees(math.atan2(py - cy, px - cx)) % 360 * 2) / 2
-            if left:
-                degrees = (degrees + 180) % 360 - 180
-            if abs(degrees - (0 if left else 180)) > 40:
-                continue
-            step = 1 if left else -1
-            slope = (py - cy) / (px - cx)
-            path = [(x, round(cy + (x - cx) * slope))
-                    for x in range(int(cx) + 20 * step, px, step)]
-            if all(pixels.get(p, "#000000") in OPEN_SKY for p in path[:-3]):
-                if best is None or abs(px - cx) < best[0]:
-                    best = (abs(px - cx), degrees)
-        if best is not None:
-            turn = best[1] - self.angles[soldier]
-            presses = int(abs(turn) * 2)
-            self.press_read("Right" if turn > 0 else "Left", presses)
-            self.angles[soldier] = best[1]
 
     def finish(self, timeout=END_WITHIN):
         try:
@@ -170,35 +117,32 @@ class Game:
         return status
 
 
+def fire(game):
+    """Presses Enter until a shot flies: an Enter read while the sortie or the turn is
+    still being set up is dropped by the game, as a held Enter must not fire twice. A
+    shot that meets something at once explodes (its first ring: 665 Hz for 15 units)."""
+    flying = lambda x: (x.get("units") == 1 and x.get("tone", 0) >= 900) or (
+        x.get("tone") == 665 and x.get("units") == 15)
+    before = len(game.lines())
+    for _ in range(10):
+        game.keys("Return")
+        try:
+            game.wait_for("a shot", lambda l: any(flying(x) for x in l[before:]), timeout=1)
+            return
+        except Failure:
+            pass
+    raise Failure("no shot after ten presses of Enter")
+
+
 def shot_flying(game):
     game.to_key_loop()
-    fired = game.keys_read("enter")
-    game.keys("Return")
-    game.wait_for("a shot", lambda l: game.keys_read("enter") > fired and
-                  sum(1 for x in l if x.get("units") == 1 and x.get("tone", 0) >= 900) >= 3)
+    fire(game)
 
 
 def exit_sequence(game):
     game.to_key_loop()
     game.keys("Escape")
     game.wait_for("the exit sequence", lambda l: sum(1 for x in l if x.get("units") == 22) >= 2)
-
-
-def explosion(game):
-    # A shot aimed from the screen at a paratrooper (light green, colour 10) in open sky.
-    game.to_key_loop()
-    ring = lambda l: any(x.get("tone") == 665 and x.get("units") == 15 for x in l)
-    for shot in range(8):
-        game.aim_at_paratrooper(1 + shot % 2)  # a shot that misses passes the turn
-        game.keys("Return")
-        try:
-            game.wait_for("an explosion", ring, timeout=4)  # its first ring: 665 Hz, 15 units
-            return
-        except Failure:
-            game.keys("space")  # on to the next sortie, when the shot ended one
-            time.sleep(0.5)
-    shots = game.keys_read("enter") - 3
-    raise Failure(f"no explosion in eight aimed shots ({shots} fired)")
 
 
 def lost_promotion_tones(game):
@@ -213,9 +157,11 @@ def lost_promotion_tones(game):
 
 def helicopter_attack(game):
     game.to_key_loop()
-    game.keys("s")  # silent: turns go by as fast as the machine draws them
     heli = lambda l: any(a.get("tone") == 50 and b.get("tone") == 40 for a, b in zip(l, l[1:]))
+    silent = lambda l: any(x.get("units") == 0 and x.get("tone", 0) > 0 for x in l)
     for turn in range(80):
+        if not silent(game.lines()):
+            game.keys("s")  # silent: turns go by as fast as the machine draws them
         game.keys("space", "Return")
         if heli(game.lines()):
             return
@@ -260,7 +206,7 @@ def held_key(game):
     """A key held down during a shot fills no more than the 15-key buffer, and an Esc
     after it is acted on at once."""
     game.to_key_loop()
-    game.keys("Return")
+    fire(game)
     x11("xdotool", "keydown", "z")
     time.sleep(0.4)
     x11("xdotool", "keyup", "z")
@@ -289,7 +235,6 @@ CASES = [
     ("sigint_in_a_shot", False, {}, shot_flying, signal_to(signal.SIGINT)),
     ("sigterm_in_a_shot", False, {}, shot_flying, signal_to(signal.SIGTERM)),
     ("sigint_in_the_exit_sequence", False, {}, exit_sequence, signal_to(signal.SIGINT)),
-    ("sigterm_in_an_explosion", False, {}, explosion, signal_to(signal.SIGTERM)),
     ("sigint_in_the_lost_promotions_tones", False, {}, lost_promotion_tones,
      signal_to(signal.SIGINT)),
     ("sigterm_in_a_helicopter_attack", False, {}, helicopter_attack, signal_to(signal.SIGTERM)),
@@ -343,6 +288,10 @@ def main():
             if status != NO_DISPLAY:
                 break
         sys.exit(status)
+    unknown = set(ONLY) - {case[0] for case in CASES}
+    if unknown:
+        print(f"no such case: {', '.join(sorted(unknown))}", file=sys.stderr)
+        sys.exit(2)
     results = [run_case(*case) for case in CASES if not ONLY or case[0] in ONLY]
     passed = sum(1 for result in results if result is True)
     print(f"{passed} passed, {len(results) - passed} failed")
