@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The real window's faults under Xvfb.
 
-Each case starts the game in a window, brings it to a moment (a shot in flight, the
-lost promotion's tones, the exit sequence, a helicopter attack), does something to it (closes
+Each case starts the game in a window, brings it to a moment (a shot in flight, an
+explosion, the promotion jingle, the lost promotion's tones, the exit sequence, a
+helicopter attack), does something to it (closes
 the window with or without a window manager, sends SIGINT or SIGTERM, holds a key down)
 and expects the game to end within a second with status 0 and a trace of whole lines.
 
@@ -18,6 +19,13 @@ import tempfile
 import time
 
 ZEVA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+# Two computers at 10:00:05 over the cliffs: soldier 1's first shot hits, with its
+# explosion and the promotion jingle, in the first two seconds. Made with
+#   zeva --headless --cpu 1 --cpu 2 --scene 1 --clock 10:00:05 --record demo_hit.rec \
+#        --script S    (S: "after 1400" then "key esc")
+# and replayed in the window, so that the moment comes at the same time every run.
+HIT_RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recordings",
+                             "demo_hit.rec")
 ONLY = sys.argv[2:]
 END_WITHIN = 1.0  # seconds from the fault to the end of the program
 
@@ -31,7 +39,7 @@ def x11(*args, check=True):
 
 
 class Game:
-    def __init__(self, work, env=None):
+    def __init__(self, work, env=None, arguments=()):
         self.trace = os.path.join(work, "trace.jsonl")
         self.stderr_path = os.path.join(work, "stderr")
         self.work = work
@@ -40,7 +48,8 @@ class Game:
         with open(self.stderr_path, "w") as stderr:
             # A shell or test runner may have left SIGINT ignored; the game must see it.
             self.process = subprocess.Popen(
-                [ZEVA, "--window", "--trace", self.trace], env=environment, stderr=stderr,
+                [ZEVA, "--window", "--trace", self.trace, *arguments], env=environment,
+                stderr=stderr,
                 preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.window = None
         for _ in range(100):
@@ -139,6 +148,15 @@ def shot_flying(game):
     fire(game)
 
 
+def explosion(game):
+    game.wait_for("an explosion",  # its first ring: 665 Hz, 15 units
+                  lambda l: any(x.get("tone") == 665 and x.get("units") == 15 for x in l))
+
+
+def promotion_jingle(game):
+    game.wait_for("the promotion jingle", lambda l: any("note" in x for x in l))
+
+
 def exit_sequence(game):
     game.to_key_loop()
     game.keys("Escape")
@@ -229,12 +247,16 @@ def no_audio_device(game):
 
 
 CASES = [
-    # name, start a window manager, environment, bring the game to, fault
+    # name, start a window manager, environment, bring the game to, fault[, arguments]
     ("close_without_window_manager_in_a_shot", False, {}, shot_flying, close_without_manager),
     ("close_with_window_manager_in_a_shot", True, {}, shot_flying, close_with_manager),
     ("sigint_in_a_shot", False, {}, shot_flying, signal_to(signal.SIGINT)),
     ("sigterm_in_a_shot", False, {}, shot_flying, signal_to(signal.SIGTERM)),
     ("sigint_in_the_exit_sequence", False, {}, exit_sequence, signal_to(signal.SIGINT)),
+    ("sigterm_in_an_explosion", False, {}, explosion, signal_to(signal.SIGTERM),
+     ["--replay", HIT_RECORDING]),
+    ("sigint_in_the_promotion_jingle", False, {}, promotion_jingle, signal_to(signal.SIGINT),
+     ["--replay", HIT_RECORDING]),
     ("sigint_in_the_lost_promotions_tones", False, {}, lost_promotion_tones,
      signal_to(signal.SIGINT)),
     ("sigterm_in_a_helicopter_attack", False, {}, helicopter_attack, signal_to(signal.SIGTERM)),
@@ -244,7 +266,7 @@ CASES = [
 ]
 
 
-def run_case(name, manager, env, bring, fault):
+def run_case(name, manager, env, bring, fault, arguments=()):
     with tempfile.TemporaryDirectory() as work:
         wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL) if manager else None
@@ -252,7 +274,7 @@ def run_case(name, manager, env, bring, fault):
         try:
             if wm:
                 time.sleep(0.5)
-            game = Game(work, env)
+            game = Game(work, env, arguments)
             bring(game)
             fault(game)
             game.finish(timeout=END_WITHIN if bring not in (held_key, no_audio_device) else 3)

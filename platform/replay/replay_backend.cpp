@@ -22,6 +22,13 @@ void ReplayBackend::mismatch(const std::string& what) const {
   throw ReplayError(fileName_ + ":" + std::to_string(line) + ": " + what);
 }
 
+void ReplayBackend::endedFromOutside() {
+  // The game is no longer replayed: what the program reads on its way out (the trace's
+  // last time) is the last time of the replay.
+  over_ = true;
+  throw;
+}
+
 void ReplayBackend::endOfCutRecording() {
   over_ = true;
   throw ProgramEnd(0);
@@ -51,7 +58,13 @@ void ReplayBackend::beginStep(StepKind kind, Keyboard* keyboard) {
     clockThisStep_ = true;
     ++next_;
     // The window shows what the recorded run showed at that moment.
-    if (player_ != nullptr) player_->waitUntil(clock_);
+    if (player_ != nullptr) {
+      try {
+        player_->waitUntil(clock_);
+      } catch (const ProgramEnd&) {
+        endedFromOutside();
+      }
+    }
   }
 }
 
@@ -68,9 +81,13 @@ void ReplayBackend::pollKeys(Keyboard& keyboard, bool waiting) {
   beginStep(StepKind::KeyRead, &keyboard);
   if (player_ == nullptr) return;
   // The window goes on answering: it presents, and closing it ends the program.
-  player_->pollKeys(windowKeys_, false);
-  for (std::size_t i = 0; i < windowKeys_.pending(); ++i) {
-    if (windowKeys_.pendingKey(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
+  try {
+    player_->pollKeys(windowKeys_, false);
+    for (std::size_t i = 0; i < windowKeys_.pending(); ++i) {
+      if (windowKeys_.pendingKey(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
+    }
+  } catch (const ProgramEnd&) {
+    endedFromOutside();
   }
   windowKeys_.clear();
 }
@@ -84,7 +101,12 @@ void ReplayBackend::stopSound() {
 }
 
 void ReplayBackend::silentAnimationStep() {
-  if (player_ != nullptr) player_->silentAnimationStep();
+  if (player_ == nullptr) return;
+  try {
+    player_->silentAnimationStep();
+  } catch (const ProgramEnd&) {
+    endedFromOutside();
+  }
 }
 
 void ReplayBackend::checkEndedHere() {

@@ -38,6 +38,8 @@ class ReplayBackend : public Backend {
   bool usedUp() const { return next_ >= recording_.events.size(); }
   // The end of a recording that a killed program left: the replay stops here.
   [[noreturn]] void endOfCutRecording();
+  // Called in a handler of the player's ProgramEnd: marks the replay over, rethrows.
+  [[noreturn]] void endedFromOutside();
 
   Recording recording_;
   std::string fileName_;

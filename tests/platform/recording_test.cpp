@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/keyboard.h"
 #include "platform/replay/recording_format.h"
@@ -88,6 +89,27 @@ TEST(ReplayBackend, ARecordingCutByAKilledProgramEndsTheRunQuietly) {
   ReplayBackend replay(recordingOf("t 0 5\n"), "r.rec");
   replay.waitUntil(0);
   EXPECT_THROW(replay.now(), ProgramEnd);
+}
+
+// The window closed (or a signal came) during a replay: the program's last reading of the
+// clock, for the trace's end line, gets the replay's last time, not a mismatch.
+TEST(ReplayBackend, AReplayEndedFromOutsideKeepsItsLastTime) {
+  struct Window : Backend {
+    bool closed = false;
+    double now() override { return 0; }
+    void waitUntil(double) override {}
+    void pollKeys(Keyboard&, bool) override {
+      if (closed) throw ProgramEnd(0);
+    }
+    void queueSound(double, int, int) override {}
+    void stopSound() override {}
+  } window;
+  ReplayBackend replay(recordingOf("t 0 5000\nk 2 8000 x\n"), "r.rec", &window);
+  Screen screen;
+  Keyboard keyboard(replay, screen);
+  window.closed = true;
+  EXPECT_THROW(replay.pollKeys(keyboard, false), ProgramEnd);  // a read with no reading
+  EXPECT_EQ(replay.now(), 5);                                  // 5000 thousandths of a unit
 }
 
 }  // namespace
