@@ -109,6 +109,7 @@ TEST_P(PilotSoak, FinishesBattlesAndLeavesNoTrace) {
   EXPECT_TRUE(keyboard.reached()) << "the keys ran out, or the pilots left a wait unanswered";
   EXPECT_EQ(probe.sorties, sorties);
   if (soak.pilotsOnly) {
+    EXPECT_EQ(probe.games, 1);  // the pilots never leave by themselves
     EXPECT_GT(probe.battlesWon, 0);
     // The run may stop under the last end-of-battle message.
     EXPECT_GE(probe.reports, probe.battlesWon - 1);
