@@ -83,6 +83,9 @@ struct SoakProbe {
     if (game.flow != lastFlow) {
       if (game.flow == Flow::StartSortie) startSortie();
       if (game.flow == Flow::Title) ++titles;
+      if (game.flow == Flow::WaitBattleEnd) ++battlesWon;
+      // The report reads no key: the end menu that follows it shows it was reached.
+      if (game.flow == Flow::EndMenu && lastFlow != Flow::History) ++reports;
       lastFlow = game.flow;
     }
     if (game.restartDialogOpen && !dialogOpen) ++restartDialogs;
@@ -103,6 +106,8 @@ struct SoakProbe {
   int sorties = 0;
   int titles = 0;
   int restartDialogs = 0;
+  int battlesWon = 0;  // end-of-battle messages shown
+  int reports = 0;     // battle reports shown, to the end menu
   int games = 0;
   int firstDepth = 0;
   int lastDepth = 0;
