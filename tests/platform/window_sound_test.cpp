@@ -1,6 +1,7 @@
 // The sound of the real back end, written by SDL's disk audio driver and compared
 // with the Speaker's schedule.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,10 @@ struct Heard {
 
 // Plays through a Speaker over the real back end and returns what the audio device got.
 Heard listen(const std::function<void(Speaker&)>& play) {
+  // One file per test and process: builds side by side run the same tests at once.
   const std::string path = ::testing::TempDir() + "zeva_sound_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(getpid()) + ".raw";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
