@@ -31,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (recording.events.size() > kMostEvents) return 0;
-  ReplayBackend backend(std::move(recording), "fuzz.rec");
-  Machine machine(backend, 12 * 3600.0);
-  auto game = std::make_unique<Game>(machine);
   try {
+    // The first step is taken at once: a recording may already differ there.
+    ReplayBackend backend(std::move(recording), "fuzz.rec");
+    Machine machine(backend, 12 * 3600.0);
+    auto game = std::make_unique<Game>(machine);
     runGame(*game);
     backend.checkEndedHere();
   } catch (const ReplayError& error) {
