@@ -16,9 +16,19 @@ void RandomSource::seedRandom(float seed) {
   engine_.seed(bits);
 }
 
-float RandomSource::randomUnit() {
-  // 24 random bits fill a float's mantissa exactly: 0 <= v < 1.
-  return static_cast<float>(engine_() >> 8) * (1.0f / 16777216.0f);
+namespace {
+
+// 24 random bits fill a float's mantissa exactly: 0 <= v < 1.
+float unitFromBits(std::uint32_t bits) {
+  return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f);
+}
+
+}  // namespace
+
+float RandomSource::randomUnit() { return unitFromBits(engine_()); }
+
+void RandomSource::fillUnits(std::span<float> units) {
+  for (float& unit : units) unit = unitFromBits(engine_());
 }
 
 }  // namespace zeva

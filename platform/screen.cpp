@@ -260,6 +260,62 @@ void Screen::plot(float x, float y, float colour) {
   pen_.colour = wholeColour;
 }
 
+void Screen::plotRow(float x, float y, std::span<const std::int8_t> colours) {
+  const auto* entries = reinterpret_cast<const std::uint8_t*>(colours.data());
+  const auto count = static_cast<long long>(colours.size());
+  // Eight entries at a time: a byte that keeps its pixel is all ones, a colour has no high
+  // bits; the marks of keeping bytes widen to whole bytes of ones.
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  const std::uint64_t keepPattern = kEveryByte * static_cast<std::uint8_t>(kKeepPixel);
+  const auto keepingBytes = [&](std::uint64_t word) {
+    return (equalBytes(word, keepPattern) >> 7) * 0xFF;
+  };
+  long long i = 0;
+  std::uint64_t badBits = 0;
+  for (; i + 8 <= count; i += 8) {
+    const std::uint64_t word = loadWord(entries + i);
+    badBits |= word & kHighNibbles & ~keepingBytes(word);
+  }
+  for (; i < count; ++i) {
+    if (entries[i] != static_cast<std::uint8_t>(kKeepPixel)) badBits |= entries[i] & 0xF0;
+  }
+  if (badBits != 0) throw IllegalFunctionCall();
+
+  long long last = count;
+  while (last > 0 && colours[static_cast<std::size_t>(last - 1)] == kKeepPixel) --last;
+  if (last == 0) return;
+  const long long wholeX = roundToWhole(x);
+  const int wholeY = roundToWhole(y);
+  std::uint64_t differs = 0;
+  if (wholeY >= 0 && wholeY < kHeight) {
+    long long from = std::max(0LL, -wholeX);
+    const long long to = std::min(last, kWidth - wholeX);
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(wholeY) * kWidth;
+    for (; from + 8 <= to; from += 8) {
+      std::uint8_t* pixels = row + (wholeX + from);
+      const std::uint64_t old = loadWord(pixels);
+      const std::uint64_t word = loadWord(entries + from);
+      const std::uint64_t keep = keepingBytes(word);
+      const std::uint64_t next = (old & keep) | (word & ~keep);
+      differs |= next ^ old;
+      storeWord(pixels, next);
+    }
+    for (; from < to; ++from) {
+      const std::uint8_t entry = entries[from];
+      if (entry == static_cast<std::uint8_t>(kKeepPixel)) continue;
+      std::uint8_t& pixel = row[wholeX + from];
+      differs |= pixel ^ entry;
+      pixel = entry;
+    }
+  }
+  countChange(differs != 0);
+  pen_.x = static_cast<int>(wholeX + last - 1);
+  pen_.y = wholeY;
+  pen_.fractionX = 128;
+  pen_.fractionY = 128;
+  pen_.colour = colours[static_cast<std::size_t>(last - 1)];
+}
+
 // Walks the longer axis one pixel at a time, always from its lower end, and rounds the
 // other axis to the nearest pixel: the same pixels whichever end is given first. Only
 // the part of the longer axis that lies on the screen is walked. The other axis is

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,11 @@ class Screen {
 
   void plot(float x, float y);
   void plot(float x, float y, float colour);
+  // A row of plots from (x, y) rightwards, one pixel per entry: the same pixels and pen as
+  // plotting each entry in turn, where kKeepPixel plots nothing. A bad colour anywhere in
+  // the row raises before any of it is drawn.
+  static constexpr std::int8_t kKeepPixel = -1;
+  void plotRow(float x, float y, std::span<const std::int8_t> colours);
   void drawLine(float x1, float y1, float x2, float y2, float colour,
                 LineKind kind = LineKind::Line);
   void drawCircle(float centreX, float centreY, float radius, float colour,

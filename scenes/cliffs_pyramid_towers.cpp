@@ -181,12 +181,12 @@ SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
     x = x + gap;
   }
 
-  for (float y = kTowerBase; y <= 357; ++y) {
-    for (float gx = 10; gx <= 630; ++gx) {
-      const float k = randomWhole(machine, 2, 1);
-      screen.plot(gx, y, k == 1 ? kTowerGroundGap : detailColour);
-    }
-  }
+  // Whole number 1 is a gap, any other the detail colour.
+  const std::int8_t detailInk = rowColour(detailColour);
+  const std::array<std::int8_t, 4> groundInks = {detailInk, rowColour(kTowerGroundGap), detailInk,
+                                                 detailInk};
+  drawRandomGround(machine, kTowerBase,
+                   [&](float unit) { return groundInks[indexFromUnit(unit, 2, 1)]; });
 
   // Unlike the others, no clouds and no birds fly among the towers.
   printSceneLabel(screen, record.label, record.labelColumn);

@@ -174,13 +174,11 @@ void drawMoon(Screen& screen, float mx, float my) {
 }
 
 void drawSpeckledGround(Machine& machine, float fromY, float a, float b) {
-  for (float y = fromY; y <= 357; ++y) {
-    for (float x = 10; x <= 630; ++x) {
-      const float k = std::floor(machine.random.randomUnit() * 5);
-      if (k == 1) machine.screen.plot(x, y, a);
-      if (k == 2) machine.screen.plot(x, y, b);
-    }
-  }
+  const std::array<std::int8_t, 6> inkOfFifth = {Screen::kKeepPixel, rowColour(a),
+                                                 rowColour(b),       Screen::kKeepPixel,
+                                                 Screen::kKeepPixel, Screen::kKeepPixel};
+  drawRandomGround(machine, fromY,
+                   [&](float unit) { return inkOfFifth[indexFromUnit(unit, 5, 0)]; });
 }
 
 void printSceneLabel(Screen& screen, std::string_view text, float column) {

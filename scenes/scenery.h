@@ -1,15 +1,55 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/machine.h"
+#include "platform/rounding.h"
 
 namespace zeva {
 
 // floor(R * range + offset), the way every scene turns a random unit into a whole number.
+inline float wholeFromUnit(float unit, float range, float offset) {
+  return std::floor(unit * range + offset);
+}
+// The same number as an index, for a unit * range + offset that is never negative: there
+// the conversion's truncation is the floor, and a table lookup needs no branch that a
+// random number would mispredict. The sum may round up to range + offset itself (a unit
+// just below 1, times 2, plus 1 gives 3), so a table needs that entry too.
+inline std::size_t indexFromUnit(float unit, float range, float offset) {
+  return static_cast<std::size_t>(unit * range + offset);
+}
 inline float randomWhole(Machine& machine, float range, float offset) {
-  return std::floor(machine.random.randomUnit() * range + offset);
+  return wholeFromUnit(machine.random.randomUnit(), range, offset);
+}
+
+// A colour as Screen::plotRow takes it; one outside the palette stays one, so that
+// plotRow refuses it.
+inline std::int8_t rowColour(float colour) {
+  const int whole = roundToWhole(colour);
+  return static_cast<std::int8_t>(whole >= 0 && whole <= 15 ? whole : 16);
+}
+
+// Ground from row fromY down to the frame, between its sides, one random unit for each
+// pixel, row by row from the left; colourOf turns a unit into a row colour (or
+// Screen::kKeepPixel). A row's units are drawn before any of its pixels, which comes to
+// the same: the pixels do not draw random numbers.
+template <typename ColourOfUnit>
+void drawRandomGround(Machine& machine, float fromY, ColourOfUnit colourOf) {
+  constexpr float kLeft = 10;
+  constexpr float kRight = 630;
+  constexpr float kBottom = 357;
+  constexpr auto kRowLength = static_cast<std::size_t>(kRight - kLeft) + 1;
+  std::array<float, kRowLength> units;
+  std::array<std::int8_t, kRowLength> colours;
+  for (float y = fromY; y <= kBottom; ++y) {
+    machine.random.fillUnits(units);
+    for (std::size_t i = 0; i < kRowLength; ++i) colours[i] = colourOf(units[i]);
+    machine.screen.plotRow(kLeft, y, colours);
+  }
 }
 
 // A drawing string starts where the last plot left the pen.

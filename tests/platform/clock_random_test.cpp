@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "platform/game_clock.h"
@@ -59,6 +61,26 @@ TEST(RandomSource, ReseedingRestartsAndNeighbouringSeedsDiffer) {
   // Seeds one clock tick apart, as the game takes them from the clock.
   random.seedRandom(43200.0f + 1 / 18.2f);
   EXPECT_NE(firstValues(random, 20), first);
+}
+
+TEST(RandomSource, EngineGivesTheNumbersOfTheStandardOne) {
+  for (const std::uint32_t seed : {0u, 1u, 0x4728C000u, 0xFFFFFFFFu}) {
+    RandomSource::Engine engine(seed);
+    std::mt19937 standard(seed);
+    for (int draw = 0; draw < 2000; ++draw) ASSERT_EQ(engine(), standard()) << seed;
+  }
+}
+
+// Past the engine's 624 numbers, where it stirs its state again.
+TEST(RandomSource, FillingGivesTheValuesOneByOne) {
+  RandomSource oneByOne;
+  RandomSource filled;
+  oneByOne.seedRandom(43200.0f);
+  filled.seedRandom(43200.0f);
+  std::vector<float> units(700);
+  filled.fillUnits(units);
+  EXPECT_EQ(units, firstValues(oneByOne, 700));
+  EXPECT_EQ(filled.randomUnit(), oneByOne.randomUnit());
 }
 
 TEST(RandomSource, ValuesAreUniformInTheHalfOpenUnitInterval) {

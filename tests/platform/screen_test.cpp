@@ -6,7 +6,9 @@
 #include <functional>
 #include <numbers>
 #include <set>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,44 @@ TEST(ScreenPixels, RevisionGrowsOnlyWhenAPixelChanges) {
   EXPECT_GT(screen.revision(), start);
 }
 
+// A row of plots must leave what the plots one by one leave: pixels, pen and whether the
+// revision moved, also where the row runs off the screen.
+TEST(ScreenPixels, PlotRowIsAPlotForEachEntry) {
+  constexpr std::int8_t k = Screen::kKeepPixel;
+  const std::vector<std::int8_t> mixed = {3, k, 5, 5, k, 3, 9, 1, 0, k, 7, 3, 3, k, k};
+  const std::vector<std::int8_t> keepsOnly(20, k);
+  struct Case {
+    float x, y;
+    const std::vector<std::int8_t>& entries;
+  };
+  const Case cases[] = {{100, 200, mixed}, {-6, 200, mixed},   {632, 479, mixed},
+                        {100, -1, mixed},  {99.5f, 10, mixed}, {10, 10, keepsOnly},
+                        {-100, 300, mixed}};
+  for (const Case& c : cases) {
+    Screen row;
+    Screen plots;
+    for (Screen* screen : {&row, &plots}) {
+      screen->drawLine(0, 0, 639, 479, 3, LineKind::FilledBox);
+      screen->plot(1, 2, 4);
+    }
+    const auto rowStart = row.revision();
+    const auto plotsStart = plots.revision();
+    row.plotRow(c.x, c.y, c.entries);
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+      if (c.entries[i] != k) plots.plot(std::round(c.x) + i, c.y, c.entries[i]);
+    }
+    const std::string where = std::to_string(c.x) + "," + std::to_string(c.y);
+    EXPECT_EQ(row.pixels(), plots.pixels()) << where;
+    EXPECT_EQ(row.revision() > rowStart, plots.revision() > plotsStart) << where;
+    const Pen& rowPen = row.pen();
+    const Pen& plotsPen = plots.pen();
+    EXPECT_EQ(
+        std::tie(rowPen.x, rowPen.y, rowPen.colour, rowPen.fractionX, rowPen.fractionY),
+        std::tie(plotsPen.x, plotsPen.y, plotsPen.colour, plotsPen.fractionX, plotsPen.fractionY))
+        << where;
+  }
+}
+
 // The keyboard tells a wait for a key by a revision that stood still: every operation
 // must move it when it changed a pixel, here the last one of the screen, and never when
 // it is done again over itself.
@@ -158,6 +198,7 @@ TEST(ScreenPixels, EachOperationMovesTheRevisionOnlyWhenItChangesAPixel) {
       {"fill to a border", [](Screen& s) { s.floodFill(0, 0, 3, 2); }},
       {"drawing string", [](Screen& s) { s.drawCommands("c3 r639 d479 l639 u479"); }},
       {"replace", [&](Screen& s) { s.putImage(637, 478, bar, PutMode::Replace); }},
+      {"row of plots", [&](Screen& s) { s.plotRow(628, 479, std::vector<std::int8_t>(12, 3)); }},
   };
   for (const auto& [name, operation] : operations) {
     Screen screen;
@@ -413,6 +454,12 @@ TEST(ScreenErrors, IllegalArgumentsRaise) {
       [](Screen& s) { s.drawCircle(50, 50, 5, 20); },
       [](Screen& s) { s.floodFill(5, 5, 16); },
       [](Screen& s) { s.floodFill(5, 5, 1, 17); },
+      [](Screen& s) {
+        s.plotRow(5, 5, std::vector<std::int8_t>{1, 2, 3, 4, 5, 6, 7, -2, 1});
+      },
+      [](Screen& s) {
+        s.plotRow(5, 5, std::vector<std::int8_t>{1, 2, 16});
+      },
   };
   for (const auto& call : calls) {
     Screen screen;
