@@ -11,11 +11,30 @@
 
 namespace zeva {
 
-std::string jsonTime(double units) {
-  if (!std::isfinite(units)) return "0";
+namespace {
+
+void appendTime(std::string& out, double units) {
+  if (!std::isfinite(units)) {
+    out += '0';
+    return;
+  }
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, units);
-  return std::string(text, result.ptr);
+  out.append(text, result.ptr);
+}
+
+void appendWhole(std::string& out, int value) {
+  char text[16];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+}  // namespace
+
+std::string jsonTime(double units) {
+  std::string text;
+  appendTime(text, units);
+  return text;
 }
 
 namespace {
@@ -38,9 +57,18 @@ TraceWriter::~TraceWriter() {
   close(file_);
 }
 
-void TraceWriter::writeLine(const std::string& line) {
-  pending_ += line;
-  pending_ += '\n';
+// Lines are built straight into the pending text: a traced run writes hundreds of
+// thousands of them.
+void TraceWriter::beginLine(double time, std::string_view field) {
+  pending_ += "{\"t\":";
+  appendTime(pending_, time);
+  pending_ += ",\"";
+  pending_ += field;
+  pending_ += "\":";
+}
+
+void TraceWriter::endLine() {
+  pending_ += "}\n";
   if (delivery_ == TraceDelivery::EachLine || pending_.size() >= kBlockBytes) writeOut();
 }
 
@@ -59,26 +87,38 @@ void TraceWriter::writeOut() {
 }
 
 void TraceWriter::onTone(double start, int frequency, int units, SoundMode mode) {
-  writeLine("{\"t\":" + jsonTime(start) + ",\"tone\":" + std::to_string(frequency) +
-            ",\"units\":" + std::to_string(units) + ",\"mode\":\"" +
-            (mode == SoundMode::Foreground ? "fg" : "bg") + "\"}");
+  beginLine(start, "tone");
+  appendWhole(pending_, frequency);
+  pending_ += ",\"units\":";
+  appendWhole(pending_, units);
+  pending_ += mode == SoundMode::Foreground ? ",\"mode\":\"fg\"" : ",\"mode\":\"bg\"";
+  endLine();
 }
 
 void TraceWriter::onNote(double start, int frequency, int units, SoundMode) {
-  writeLine("{\"t\":" + jsonTime(start) + ",\"note\":" + std::to_string(frequency) +
-            ",\"units\":" + std::to_string(units) + "}");
+  beginLine(start, "note");
+  appendWhole(pending_, frequency);
+  pending_ += ",\"units\":";
+  appendWhole(pending_, units);
+  endLine();
 }
 
 void TraceWriter::onRest(double start, int units, SoundMode) {
-  writeLine("{\"t\":" + jsonTime(start) + ",\"rest\":" + std::to_string(units) + "}");
+  beginLine(start, "rest");
+  appendWhole(pending_, units);
+  endLine();
 }
 
 void TraceWriter::onKey(double time, const std::string& key) {
-  writeLine("{\"t\":" + jsonTime(time) + ",\"key\":" + jsonString(nameOfKey(key)) + "}");
+  beginLine(time, "key");
+  pending_ += jsonString(nameOfKey(key));
+  endLine();
 }
 
 void TraceWriter::writeEnd(double time, const std::string& stateJson) {
-  writeLine("{\"t\":" + jsonTime(time) + ",\"end\":" + stateJson + "}");
+  beginLine(time, "end");
+  pending_ += stateJson;
+  endLine();
   writeOut();
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/json_string.h"
 #include "platform/speaker.h"
@@ -42,7 +43,8 @@ class TraceWriter : public SoundObserver {
   void writeEnd(double time, const std::string& stateJson);
 
  private:
-  void writeLine(const std::string& line);
+  void beginLine(double time, std::string_view field);
+  void endLine();
   void writeOut();
 
   std::string path_;
