@@ -23,4 +23,4 @@ bash "$source_dir/scripts/web.sh" build "$build_dir" > "$build_dir.log" 2>&1 ||
   { cat "$build_dir.log"; exit 1; }
 cd "$here"
 ZEVA_SITE="$build_dir/site" ZEVA_NATIVE="$native" ZEVA_CHROMIUM="$chromium" \
-  node --test --test-reporter=spec browser.test.mjs
+  node --test browser.test.mjs
