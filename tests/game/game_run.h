@@ -28,6 +28,17 @@ inline Script scriptOf(const std::string& text) {
   return parseScript(in, "test script");
 }
 
+// Runs the game: true when the back end ended the run (a script used up), false when
+// the game ended by itself.
+inline bool runUntilEnd(Game& game) {
+  try {
+    runGame(game);
+    return false;
+  } catch (const ProgramEnd&) {
+    return true;
+  }
+}
+
 // The real game over the headless back end, starting at noon.
 struct GameRun {
   explicit GameRun(const std::string& script, double startSecondsOfDay = 12 * 3600)
@@ -36,14 +47,7 @@ struct GameRun {
   }
 
   // True when the script ran out while the game waited, false when the game ended.
-  bool run() {
-    try {
-      runGame(game);
-      return false;
-    } catch (const ProgramEnd&) {
-      return true;
-    }
-  }
+  bool run() { return runUntilEnd(game); }
 
   std::vector<SoundLog::Entry> tones() const {
     std::vector<SoundLog::Entry> found;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,13 +11,9 @@
 #include "platform/headless/script.h"
 #include "platform/machine.h"
 #include "state/game.h"
+#include "tests/game/game_run.h"
 
 namespace zeva::testing {
-
-inline Script scriptOf(const std::string& text) {
-  std::istringstream in(text);
-  return parseScript(in, "test script");
-}
 
 // A key the game read, with where the game stood when it read it.
 struct KeyRead {
@@ -47,14 +42,7 @@ struct PilotRun {
 
   // True when the script ran out while a person's key was wanted (or onRead ended the
   // run), false when the game itself ended.
-  bool run() {
-    try {
-      runGame(game);
-      return false;
-    } catch (const ProgramEnd&) {
-      return true;
-    }
-  }
+  bool run() { return runUntilEnd(game); }
 
   HeadlessBackend headless;
   PilotBackend pilots;
