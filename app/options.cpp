@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "machine/codepage.h"
+#include "net/protocol.h"
+#include "pilot/pilot.h"
+#include "scenes/scene_count.h"
 
 namespace zeva {
 
@@ -25,6 +29,9 @@ enum class OptionName {
   Cpu,
   CpuName,
   CpuLevel,
+  Host,
+  Join,
+  Watch,
   Help,
   Version
 };
@@ -38,7 +45,7 @@ struct KnownOption {
 
 constexpr KnownOption kKnownOptions[] = {
     {OptionName::Window, "--window", "", "play in a window instead of the full screen"},
-    {OptionName::Scale, "--scale", "N", "draw each game pixel as N x N screen pixels (1..16)"},
+    {OptionName::Scale, "--scale", "N", "draw each game pixel as N x N screen pixels"},
     {OptionName::Mute, "--mute", "", "start with the sound off (A brings it back)"},
     {OptionName::Record, "--record", "FILE", "write the run to FILE, to be replayed"},
     {OptionName::Replay, "--replay", "FILE",
@@ -50,18 +57,28 @@ constexpr KnownOption kKnownOptions[] = {
     {OptionName::Script, "--script", "FILE", "the key script of a --headless run"},
     {OptionName::Trace, "--trace", "FILE", "write every tone, note and key to FILE (JSON Lines)"},
     {OptionName::Screenshot, "--screenshot", "FILE", "write the last screen to FILE as PNG"},
-    {OptionName::Scene, "--scene", "N", "fight every sortie over scene N (1..9)"},
+    {OptionName::Scene, "--scene", "N", "fight every sortie over scene N"},
     {OptionName::Cpu, "--cpu", "N",
      "soldier N (1 or 2) is flown by the computer; give it twice for a demo"},
-    {OptionName::CpuName, "--cpu-name", "NAME", "the name the computer types (default COMPUTADOR)"},
-    {OptionName::CpuLevel, "--cpu-level", "L", "the computer's skill, 1..3 (default 2)"},
+    {OptionName::CpuName, "--cpu-name", "NAME", "the name the computer types"},
+    {OptionName::CpuLevel, "--cpu-level", "L", "the computer's skill, 1..3"},
+    {OptionName::Host, "--host", "[URL]",
+     "host a network game at the relay URL (ws://HOST:PORT); without one, run a relay here "
+     "on port 7312"},
+    {OptionName::Join, "--join", "URL", "join the network game at URL (ws://HOST:PORT/CODE)"},
+    {OptionName::Watch, "--watch", "URL", "watch the network game at URL"},
     {OptionName::Help, "--help", "", "show this help and leave"},
     {OptionName::Version, "--version", "", "show the version and leave"},
 };
 
-constexpr int kFirstScene = 1;
-constexpr int kLastScene = 9;
 constexpr int kLargestScale = 16;
+
+// The range a number option takes, named in its help and in its refusal.
+std::string rangeOf(OptionName name) {
+  if (name == OptionName::Scale) return "1.." + std::to_string(kLargestScale);
+  if (name == OptionName::Scene) return "1.." + std::to_string(kSceneCount);
+  return {};
+}
 
 std::optional<int> parseWhole(std::string_view text) {
   int value = 0;
@@ -87,7 +104,7 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
     case OptionName::Scale:
       options.scale = parseWhole(value);
       if (!options.scale || *options.scale < 1 || *options.scale > kLargestScale) {
-        throw OptionError(flag + ": '" + value + "' is not a scale 1..16");
+        throw OptionError(flag + ": '" + value + "' is not a scale " + rangeOf(known.name));
       }
       break;
     case OptionName::Mute:
@@ -119,8 +136,8 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       break;
     case OptionName::Scene:
       options.scene = parseWhole(value);
-      if (!options.scene || *options.scene < kFirstScene || *options.scene > kLastScene) {
-        throw OptionError(flag + ": '" + value + "' is not a scene number 1..9");
+      if (!options.scene || *options.scene < 1 || *options.scene > kSceneCount) {
+        throw OptionError(flag + ": '" + value + "' is not a scene number " + rangeOf(known.name));
       }
       break;
     case OptionName::Cpu: {
@@ -153,12 +170,65 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       options.cpuLevel = *level;
       break;
     }
+    case OptionName::Host:
+    case OptionName::Join:
+    case OptionName::Watch: {
+      if (options.network != Options::Network::None) {
+        throw OptionError("--host, --join and --watch exclude each other");
+      }
+      options.network = known.name == OptionName::Host   ? Options::Network::Host
+                        : known.name == OptionName::Join ? Options::Network::Join
+                                                         : Options::Network::Watch;
+      options.relayUrl = value;
+      if (value.empty()) break;
+      net::RelayAddress address;
+      try {
+        address = net::readRelayAddress(value);
+      } catch (const std::invalid_argument& error) {
+        throw OptionError(flag + ": " + error.what());
+      }
+      if (known.name == OptionName::Host && !address.code.empty()) {
+        throw OptionError(flag + ": '" + value + "' names a room; a host draws its own code");
+      }
+      if (known.name != OptionName::Host && address.code.empty()) {
+        throw OptionError(flag + ": '" + value + "' names no room (ws://HOST:PORT/CODE)");
+      }
+      break;
+    }
     case OptionName::Help:
       options.help = true;
       break;
     case OptionName::Version:
       options.version = true;
       break;
+  }
+}
+
+// The default of an option whose default lives elsewhere, for the help text.
+std::string defaultOf(OptionName name) {
+  const PilotSettings pilot;
+  if (name == OptionName::CpuName) return pilot.name;
+  if (name == OptionName::CpuLevel) return std::to_string(pilot.level);
+  return {};
+}
+
+void checkNetwork(const Options& options) {
+  using Network = Options::Network;
+  if (options.network == Network::None) return;
+  if (!options.replayPath.empty()) {
+    throw OptionError("--replay plays a file; --host, --join and --watch play over the network");
+  }
+  if (options.network == Network::Host) {
+    if (options.cpuSoldiers[1]) throw OptionError("--host: soldier 2 is the guest, not --cpu 2");
+    return;
+  }
+  // The host's stream brings the settings and every soldier's keys.
+  if (options.scene || options.clockSeconds || options.mute || options.cpuSoldiers[0] ||
+      options.cpuSoldiers[1]) {
+    throw OptionError("--join and --watch take --scene, --clock, --mute and --cpu from the host");
+  }
+  if (options.network == Network::Watch && !options.scriptPath.empty()) {
+    throw OptionError("--watch takes no --script: a watcher's keys do nothing");
   }
 }
 
@@ -180,7 +250,8 @@ std::optional<double> parseClockTime(const std::string& text) {
   return *hours * 3600.0 + *minutes * 60.0 + *seconds;
 }
 
-Options parseOptions(const std::vector<std::string>& arguments) {
+Options parseOptions(const std::vector<std::string>& arguments,
+                     std::span<const std::string_view> allowed) {
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -191,7 +262,21 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     if (known == nullptr) {
       throw OptionError("unknown option '" + argument + "' (see --help)");
     }
+    if (!allowed.empty() &&
+        std::find(allowed.begin(), allowed.end(), known->flag) == allowed.end()) {
+      std::string takes;
+      for (const std::string_view each : allowed)
+        takes += (takes.empty() ? "" : ", ") + std::string(each);
+      throw OptionError(flag + " cannot be used here; only " + takes + " can");
+    }
     std::string value;
+    // A value in brackets may be left out.
+    const bool optionalValue = known->valueName.starts_with("[");
+    if (optionalValue && equals == std::string::npos &&
+        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
+      apply(options, *known, value);
+      continue;
+    }
     if (known->valueName.empty()) {
       if (equals != std::string::npos) throw OptionError(flag + " takes no value");
     } else if (equals != std::string::npos) {
@@ -213,7 +298,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         options.clockSeconds || options.mute) {
       throw OptionError("--replay takes its keys, --scene, --clock and --mute from the recording");
     }
-  } else if (options.headless && options.scriptPath.empty()) {
+  } else if (options.headless && options.scriptPath.empty() &&
+             options.network != Options::Network::Watch) {
     throw OptionError("--headless needs --script FILE (or --replay FILE)");
   }
   if (!options.headless && !options.scriptPath.empty()) {
@@ -229,6 +315,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
   if (options.headless && options.window) {
     throw OptionError("--window and --headless exclude each other");
   }
+  checkNetwork(options);
   return options;
 }
 
@@ -240,7 +327,10 @@ std::string usageText() {
     std::string left = "  " + std::string(known.flag);
     if (!known.valueName.empty()) left += " " + std::string(known.valueName);
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-    text += left + std::string(known.help) + "\n";
+    const std::string range = rangeOf(known.name);
+    const std::string byDefault = defaultOf(known.name);
+    text += left + std::string(known.help) + (range.empty() ? "" : " (" + range + ")") +
+            (byDefault.empty() ? "" : " (default " + byDefault + ")") + "\n";
   }
   text +=
       "\nKeys:\n"

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeva {
@@ -24,6 +26,10 @@ struct Options {
   std::array<bool, 2> cpuSoldiers{};   // soldier 1, soldier 2 flown by the computer
   std::optional<std::string> cpuName;  // code page 437, as typed
   std::optional<int> cpuLevel;         // 1..3
+  // A network game: host one (soldier 2 is the guest), join one as soldier 2, or watch.
+  enum class Network { None, Host, Join, Watch };
+  Network network = Network::None;
+  std::string relayUrl;  // ws://HOST:PORT for a host (empty: a relay of its own), else with /CODE
   bool help = false;
   bool version = false;
 };
@@ -34,8 +40,10 @@ class OptionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The arguments after the program name. Throws OptionError.
-Options parseOptions(const std::vector<std::string>& arguments);
+// The arguments after the program name. Throws OptionError. A front end that takes only
+// some options names them in `allowed` ("--scene"); any other is refused by name.
+Options parseOptions(const std::vector<std::string>& arguments,
+                     std::span<const std::string_view> allowed = {});
 
 // "HH:MM:SS" (24-hour clock) as seconds since midnight, or nothing when malformed.
 std::optional<double> parseClockTime(const std::string& text);

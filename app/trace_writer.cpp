@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
-#include "platform/key_names.h"
+#include "machine/key_names.h"
 
 namespace zeva {
 
@@ -19,8 +21,18 @@ void appendTime(std::string& out, double units) {
     return;
   }
   char text[32];
+#if defined(__cpp_lib_to_chars)
   const auto result = std::to_chars(text, text + sizeof text, units);
   out.append(text, result.ptr);
+#else
+  // The page's C++ library has no to_chars for reals, and the page writes no trace: the
+  // shortest digits that read back as the same value do there.
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, units);
+    if (std::strtod(text, nullptr) == units) break;
+  }
+  out += text;
+#endif
 }
 
 void appendWhole(std::string& out, int value) {

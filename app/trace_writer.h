@@ -4,15 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/json_string.h"
-#include "platform/speaker.h"
+#include "machine/errors.h"
+#include "machine/json_string.h"
+#include "machine/speaker.h"
 
 namespace zeva {
 
 // A file the run was asked to write cannot be written; the message names it.
-class OutputError : public std::runtime_error {
+class OutputError : public BadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using BadInput::BadInput;
 };
 
 // A time in Speaker units, as a whole number when it is whole.

@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "backends/headless/headless_backend.h"
 #include "combat/jet.h"
 #include "combat/shot.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "state/game.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Field {
   }
   zeva::HeadlessBackend backend;
   std::unique_ptr<zeva::Machine> machine = std::make_unique<zeva::Machine>(backend, 12 * 3600.0);
-  zeva::Game game{*machine};
+  zeva::GameState game{*machine};
 };
 
 // A level shot of soldier 1 from his nose to the far edge, its trail wiped again.
@@ -31,7 +31,7 @@ void fireAcrossTheField(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     field.machine->screen.clearScreen();
-    zeva::drawJet(field.game, 1);
+    zeva::drawJet(field.game.screen, field.game.jet(1), field.game.battle.jetSize);
     field.game.battle.turn = 1;
     state.ResumeTiming();
     benchmark::DoNotOptimize(zeva::fireShot(field.game, 1));
@@ -45,7 +45,7 @@ void crashFromTheTop(benchmark::State& state) {
     state.PauseTiming();
     field.machine->screen.clearScreen();
     field.game.jet(2).y = 70;
-    zeva::drawJet(field.game, 2);
+    zeva::drawJet(field.game.screen, field.game.jet(2), field.game.battle.jetSize);
     state.ResumeTiming();
     zeva::crashJet(field.game, 2);
   }

@@ -3,14 +3,14 @@
 #include <memory>
 #include <sstream>
 
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/script.h"
 #include "game/flow.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/script.h"
-#include "platform/machine.h"
-#include "platform/speaker.h"
+#include "game/game.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
+#include "machine/speaker.h"
 #include "scenes/scene.h"
-#include "state/game.h"
 
 namespace {
 

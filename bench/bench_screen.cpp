@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/image_block.h"
-#include "platform/screen.h"
+#include "machine/image_block.h"
+#include "machine/screen.h"
 
 namespace zeva {
 namespace {

@@ -1,8 +1,8 @@
 // The Speaker's own cost per tone, with the headless clock jumping instead of waiting.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/speaker.h"
+#include "backends/headless/headless_backend.h"
+#include "machine/speaker.h"
 
 namespace zeva {
 namespace {

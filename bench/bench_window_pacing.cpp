@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/sdl/sdl_backend.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/sdl/sdl_backend.h"
+#include "machine/machine.h"
 
 namespace zeva {
 namespace {
@@ -61,7 +61,6 @@ void measurePacing(benchmark::State& state, int steps,
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   for (auto _ : state) {
     Machine machine(backend, 0);
-    backend.attach(machine.screen, machine.speaker);
     SoundLog log;
     machine.speaker.setObserver(&log);
     const auto steadyUnits = [start = SteadyClock::now()] {

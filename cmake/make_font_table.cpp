@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   out << "// Generated from " << argv[1] << "; do not edit.\n"
-      << "#include \"platform/font.h\"\n\nnamespace zeva {\n\n"
+      << "#include \"machine/font.h\"\n\nnamespace zeva {\n\n"
       << "const unsigned char kFontGlyphs[256][16] = {\n";
   for (int glyph = 0; glyph < glyphCount; ++glyph) {
     out << "    {";

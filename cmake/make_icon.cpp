@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless_backend.h"
 #include "combat/jet.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/palette.h"
+#include "machine/machine.h"
+#include "machine/palette.h"
 #include "state/colour_roles.h"
-#include "state/game.h"
+#include "state/records.h"
 
 namespace {
 
@@ -25,22 +25,22 @@ constexpr float kJetShareOfHalf = 0.9f;
 std::vector<std::uint8_t> drawIcon(int size) {
   zeva::HeadlessBackend backend;
   zeva::Machine machine(backend, 0);
-  zeva::Game game(machine);
-  game.screen.openScreen();
+  zeva::Screen& screen = machine.screen;
+  screen.openScreen();
   const float centre = 240;
-  game.battle.jetSize = static_cast<float>(size) / 2 * kJetShareOfHalf;
-  zeva::Jet& jet = game.jet(zeva::kSoldier1);
+  const float jetSize = static_cast<float>(size) / 2 * kJetShareOfHalf;
+  zeva::Jet jet;
   jet.x = centre;
   jet.y = centre;
   jet.angle = kClimbingRight;
   jet.colour = static_cast<float>(zeva::role::jetColourOf(zeva::kSoldier1));
-  zeva::drawJet(game, zeva::kSoldier1);
+  zeva::drawJet(screen, jet, jetSize);
   std::vector<std::uint8_t> icon(static_cast<std::size_t>(size) * size);
   const int left = static_cast<int>(centre) - size / 2;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       icon[static_cast<std::size_t>(y) * size + x] =
-          static_cast<std::uint8_t>(game.screen.pixelAt(left + x, left + y));
+          static_cast<std::uint8_t>(screen.pixelAt(left + x, left + y));
     }
   }
   return icon;

@@ -3,7 +3,7 @@ include(GNUInstallDirs)
 
 # The icon: the game's own jet, drawn at build time.
 add_executable(make_icon cmake/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE zeva_game)
+target_link_libraries(make_icon PRIVATE zeva_combat zeva_backend_headless zeva_io)
 set(ZEVA_ICON_SIZES 32 64 128)
 set(icon_arguments)
 set(icon_files)
@@ -30,9 +30,8 @@ add_custom_command(
   COMMENT "Compressing the manual page")
 add_custom_target(zeva_desktop_files ALL DEPENDS ${icon_files} "${ZEVA_MANUAL}")
 
-# Debian keeps games in /usr/games (and /usr/local/games), both on the default PATH.
-set(ZEVA_INSTALL_GAMESDIR games CACHE STRING "Where the game binary is installed, under the prefix")
 install(TARGETS zeva RUNTIME DESTINATION ${ZEVA_INSTALL_GAMESDIR})
+install(TARGETS zeva_window LIBRARY DESTINATION ${ZEVA_INSTALL_MODULEDIR})
 install(FILES packaging/zeva.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${ZEVA_ICON_SIZES})
   install(FILES "${CMAKE_BINARY_DIR}/generated/zeva-${size}.png"

@@ -1,5 +1,5 @@
 # The browser build, configured with emcmake: the game as WebAssembly beside the page.
-# The shared sources are the same; only the back end and the entry point differ.
+# The shared libraries are the same; only the back end and the entry point differ.
 
 set(ZEVA_FONT_FILE "/usr/share/consolefonts/default8x16.psf.gz" CACHE FILEPATH "PSF1 8x16 font")
 set(ZEVA_FONT_TABLE "${CMAKE_BINARY_DIR}/generated/font_table.cpp")
@@ -21,27 +21,25 @@ add_custom_command(
   DEPENDS "${ZEVA_HOST_FONT_TOOL}" "${ZEVA_FONT_FILE}"
   COMMENT "Turning ${ZEVA_FONT_FILE} into a glyph table")
 
-file(GLOB ZEVA_WEB_SOURCES CONFIGURE_DEPENDS
-     platform/*.cpp platform/web/*.cpp game/*.cpp combat/*.cpp scenes/*.cpp state/*.cpp)
-# The page has no files to write screenshots to.
-list(FILTER ZEVA_WEB_SOURCES EXCLUDE REGEX ".*/platform/screenshot\\.cpp$")
-set(ZEVA_SITE_DIR "${CMAKE_BINARY_DIR}/site")
-add_executable(zeva_web ${ZEVA_WEB_SOURCES} app/options.cpp web/main.cpp "${ZEVA_FONT_TABLE}")
-target_include_directories(zeva_web PRIVATE "${CMAKE_SOURCE_DIR}")
 # Asyncify lets the game's waits give the browser its turn; it needs JavaScript-based
-# exceptions with this emscripten.
-target_compile_options(zeva_web PRIVATE -fexceptions)
+# exceptions with this emscripten, in every library.
+add_compile_options(-fexceptions)
+include(cmake/libraries.cmake)
+set(ZEVA_SITE_DIR "${CMAKE_BINARY_DIR}/site")
+zeva_folder_library(zeva_backend_web backends/web zeva_machine)
+add_executable(zeva_web web/main.cpp)
+target_link_libraries(zeva_web PRIVATE zeva_app zeva_backend_web)
 target_link_options(zeva_web PRIVATE
   -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   # The link optimises too (wasm-opt, the JavaScript minifier): emcc leaves that to its -O.
   $<$<NOT:$<CONFIG:Debug>>:-O3>
   "-sASYNCIFY_IMPORTS=['zeva_bridge_yield','zeva_bridge_wait_for_key']"
-  "-sEXPORTED_RUNTIME_METHODS=['ccall']" -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=['canvas','arguments','print','printErr','onGameOver','onAbort','onRuntimeInitialized']
-  "--js-library=${CMAKE_SOURCE_DIR}/platform/web/bridge.js")
+  "-sEXPORTED_RUNTIME_METHODS=['FS','stringToUTF8']" -sFORCE_FILESYSTEM -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=['canvas','arguments','print','printErr','onGameOver','onAbort','onRuntimeInitialized']
+  "--js-library=${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
 set_target_properties(zeva_web PROPERTIES OUTPUT_NAME zeva RUNTIME_OUTPUT_DIRECTORY "${ZEVA_SITE_DIR}"
-                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/platform/web/bridge.js")
+                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
 set(ZEVA_PAGE_FILES)
-foreach(page_file index.html page.js)
+foreach(page_file index.html page.js controls.js sw.js manifest.webmanifest)
   add_custom_command(OUTPUT "${ZEVA_SITE_DIR}/${page_file}"
                      COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${page_file}"
                              "${ZEVA_SITE_DIR}/${page_file}"

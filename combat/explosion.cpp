@@ -1,18 +1,17 @@
 #include "combat/explosion.h"
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 
 namespace zeva {
 
-void explode(Game& game, float centreX, float centreY, float ringColour) {
-  const float sound = game.battle.soundFactor;
-  for (float r = 1; r <= 65; r += 5) {
-    game.screen.drawCircle(centreX, centreY, r, ringColour);
-    game.tone(15 * r + 650, 0.7f * sound);
+void explode(Machine& machine, float soundFactor, float centreX, float centreY, float ringColour) {
+  for (float radius = 1; radius <= 65; radius += 5) {
+    machine.screen.drawCircle(centreX, centreY, radius, ringColour);
+    machine.speaker.tone(15 * radius + 650, 0.7f * soundFactor);
   }
-  for (float r = 1; r <= 65; r += 2) {
-    game.screen.drawCircle(centreX, centreY, r, colour::kBlack);
-    game.tone(1500 - 15 * r, 0.3f * sound);
+  for (float radius = 1; radius <= 65; radius += 2) {
+    machine.screen.drawCircle(centreX, centreY, radius, colour::kBlack);
+    machine.speaker.tone(1500 - 15 * radius, 0.3f * soundFactor);
   }
 }
 

@@ -61,8 +61,12 @@ constexpr AttackSide kSides[2] = {
 };
 constexpr float kJerkyColour = colour::kRed;
 
-constexpr float kStripBottom = 39;
+// The sky strip the helicopter flies through, kept for the attack and put back after it.
+constexpr float kStripLeft = 12, kStripRight = 630, kStripBottom = 39;
 constexpr float kBombFloor = 341;
+
+// The rotor's beat: a high and a low tone at every step of the flight.
+constexpr float kBeatHigh = 50, kBeatLow = 40, kBeatLength = 0.06f;
 
 constexpr const char* kAnnouncement = " ATAQUE HELICOPTERO! tecle (BARRA) ";
 
@@ -79,31 +83,32 @@ void drawDot(Screen& screen, float x, float y, float colour) {
   screen.floodFill(x, y, colour);
 }
 
-void blastScenery(Game& game, float x, float y, float direction) {
-  const float reach = 2 * game.helicopter.blastSize;
-  const float sound = game.battle.soundFactor;
-  Screen& screen = game.screen;
-  for (float r = 1; r <= reach; r += 2) {
-    screen.drawCircle(x, y, r, colour::kYellow);
-    screen.drawCircle(x + direction, y + 1, r, colour::kBlack);
-    screen.drawCircle(x + 2 * direction, y + 2, r, colour::kBlack);
-    game.tone(20 * r + 250, 0.9f * sound);
-  }
-  for (float r = 1; r <= reach; r += 2) {
-    screen.drawCircle(x, y, r, colour::kRed);
-    game.tone(500 - 20 * r, 0.7f * sound);
-  }
-}
+// The pictures one attack keeps while it lasts.
+struct AttackPictures {
+  ImageBlock skyStrip;    // the strip the helicopter flies through, as it was
+  ImageBlock helicopter;  // the helicopter as the flight moves it
+};
 
-Flow handOverTurn(Game& game) {
-  passTurn(game);
-  return Flow::StartTurn;
+void blastScenery(Machine& machine, float soundFactor, float x, float y, float direction,
+                  float blastSize) {
+  const float reach = 2 * blastSize;
+  Screen& screen = machine.screen;
+  for (float radius = 1; radius <= reach; radius += 2) {
+    screen.drawCircle(x, y, radius, colour::kYellow);
+    screen.drawCircle(x + direction, y + 1, radius, colour::kBlack);
+    screen.drawCircle(x + 2 * direction, y + 2, radius, colour::kBlack);
+    machine.speaker.tone(20 * radius + 250, 0.9f * soundFactor);
+  }
+  for (float radius = 1; radius <= reach; radius += 2) {
+    screen.drawCircle(x, y, radius, colour::kRed);
+    machine.speaker.tone(500 - 20 * radius, 0.7f * soundFactor);
+  }
 }
 
 // The attack ends within the sortie: the sky strip and the top line come back.
-void restoreSky(Game& game) {
-  game.screen.putImage(12, kHelicopterTop, game.skyStrip, PutMode::Replace);
-  drawTopLine(game);
+void restoreSky(Screen& screen, const AttackPictures& pictures, const ImageBlock& barImage) {
+  screen.putImage(kStripLeft, kHelicopterTop, pictures.skyStrip, PutMode::Replace);
+  drawTopLine(screen, barImage);
 }
 
 void countBomb(Soldier& soldier) {
@@ -111,120 +116,123 @@ void countBomb(Soldier& soldier) {
   soldier.totalShots += 1;
 }
 
-bool stillToPlace(const Helicopter& heli, const AttackSide& side) {
-  return side.direction > 0 ? heli.x < side.placedWhile : heli.x > side.placedWhile;
+bool stillToPlace(const Helicopter& helicopter, const AttackSide& side) {
+  return side.direction > 0 ? helicopter.x < side.placedWhile : helicopter.x > side.placedWhile;
 }
 
 // The helicopter starts at its edge of the strip it flies through, which is kept.
-void prepareAttack(Game& game, SoldierNumber soldierNumber) {
-  game.skyStrip = game.screen.grabImage(12, kHelicopterTop, 630, kStripBottom);
-  Helicopter& heli = game.helicopter;
-  heli.x = sideOf(soldierNumber).startX;
-  heli.y = kHelicopterTop;
-  heli.colour = game.battle.heliMode[soldierNumber.index()] == HelicopterMode::Jerky
-                    ? kJerkyColour
-                    : role::jetColourOf(soldierNumber);
-  heli.released = false;
-  heli.blastSize = 5;
+void prepareAttack(GameState& game, SoldierNumber soldierNumber, AttackPictures& pictures) {
+  pictures.skyStrip = game.screen.grabImage(kStripLeft, kHelicopterTop, kStripRight, kStripBottom);
+  Helicopter& helicopter = game.helicopter;
+  helicopter.x = sideOf(soldierNumber).startX;
+  helicopter.y = kHelicopterTop;
+  helicopter.colour = game.battle.heliMode[soldierNumber.index()] == HelicopterMode::Jerky
+                          ? kJerkyColour
+                          : role::jetColourOf(soldierNumber);
+  helicopter.released = false;
+  helicopter.blastSize = 5;
 }
 
 // The announcement under the helicopter's first picture, which the flight then moves.
-void announceAttack(Game& game, SoldierNumber soldierNumber) {
-  const Helicopter& heli = game.helicopter;
+void announceAttack(GameState& game, SoldierNumber soldierNumber, AttackPictures& pictures) {
+  const Helicopter& helicopter = game.helicopter;
   const float sound = game.battle.soundFactor;
-  showBarMessage(game, heli.colour, sideOf(soldierNumber).announceColumn, kAnnouncement);
-  drawHelicopter(game.screen, soldierNumber, heli.x, heli.y, heli.colour);
-  game.helicopterImages[soldierNumber.index()] =
-      grabHelicopterImage(game.screen, soldierNumber, heli.x, heli.y);
+  showBarMessage(game.screen, helicopter.colour, sideOf(soldierNumber).announceColumn,
+                 kAnnouncement);
+  drawHelicopter(game.screen, soldierNumber, helicopter.x, helicopter.y, helicopter.colour);
+  pictures.helicopter = grabHelicopterImage(game.screen, soldierNumber, helicopter.x, helicopter.y);
   // Only the space bar ends the announcement; Esc included, every other key is lost.
   while (keys::lastChar(game.readKey()) != ' ') {
-    game.tone(50, 0.06f * sound);
-    game.tone(40, 0.06f * sound);
+    game.tone(kBeatHigh, kBeatLength * sound);
+    game.tone(kBeatLow, kBeatLength * sound);
   }
   game.discardKeys();
 }
 
 // One step further on: the image is put at the new place and the sky wiped behind it.
-void placeHelicopter(Game& game, SoldierNumber soldierNumber) {
+void placeHelicopter(Machine& machine, const BattleState& battle, SoldierNumber soldierNumber,
+                     const Helicopter& helicopter, const ImageBlock& image) {
   const AttackSide& side = sideOf(soldierNumber);
-  const Helicopter& heli = game.helicopter;
-  const float sound = game.battle.soundFactor;
-  game.tone(50, 0.06f * sound);
-  game.screen.putImage(heli.x + side.imageDx, kHelicopterTop,
-                       game.helicopterImages[soldierNumber.index()], PutMode::Replace);
-  game.screen.drawLine(heli.x + side.clearDx1, kHelicopterTop, heli.x + side.clearDx2, kStripBottom,
-                       game.battle.skyColour, LineKind::FilledBox);
-  game.tone(40, 0.06f * sound);
+  const float sound = battle.soundFactor;
+  machine.speaker.tone(kBeatHigh, kBeatLength * sound);
+  machine.screen.putImage(helicopter.x + side.imageDx, kHelicopterTop, image, PutMode::Replace);
+  machine.screen.drawLine(helicopter.x + side.clearDx1, kHelicopterTop,
+                          helicopter.x + side.clearDx2, kStripBottom, battle.skyColour,
+                          LineKind::FilledBox);
+  machine.speaker.tone(kBeatLow, kBeatLength * sound);
 }
 
-// One step of the falling bomb: the colour under it may end the attack; otherwise it
-// falls one pixel.
-std::optional<Flow> dropBomb(Game& game, SoldierNumber soldierNumber) {
-  if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
+// One step of the falling bomb: Esc, or the colour under it, may end the attack;
+// otherwise it falls one pixel.
+std::optional<Outcome> dropBomb(GameState& game, SoldierNumber soldierNumber,
+                                const AttackPictures& pictures) {
+  if (keys::lastChar(game.pollKey()) == keys::kEscape) return Outcome::EscapePressed;
   Screen& screen = game.screen;
-  Helicopter& heli = game.helicopter;
-  const float m = sideOf(soldierNumber).direction;
+  Helicopter& helicopter = game.helicopter;
+  const float direction = sideOf(soldierNumber).direction;
   const float sky = game.battle.skyColour;
+  const float sound = game.battle.soundFactor;
   const float enemyColour = role::jetColourOf(soldierNumber.other());
-  drawDot(screen, heli.x + m * 18, heli.y + 16, role::kBomb);
-  const PointF hit = bombTestPoint(soldierNumber, heli.x, heli.y);
-  switch (bombMeets(screen, soldierNumber, heli.x, heli.y)) {
-    case BombMeets::Enemy:
-      explode(game, hit.x, hit.y, enemyColour);
+  drawDot(screen, helicopter.x + direction * 18, helicopter.y + 16, role::kBomb);
+  const PointF hit = bombTestPoint(soldierNumber, helicopter.x, helicopter.y);
+  switch (bombMeets(screen, soldierNumber, helicopter.x, helicopter.y)) {
+    case Meets::Enemy:
+      explode(game.machine, sound, hit.x, hit.y, enemyColour);
       countBomb(game.soldier(soldierNumber));
       crashJet(game, soldierNumber.other());
       levelJetsAfterCrash(game);
       return awardHit(game);
-    case BombMeets::Scenery:
-      blastScenery(game, hit.x, hit.y, m);
+    case Meets::Scenery:
+      blastScenery(game.machine, sound, hit.x, hit.y, direction, helicopter.blastSize);
       countBomb(game.soldier(soldierNumber));
       passTurn(game);
-      restoreSky(game);
-      return Flow::StartTurn;
-    case BombMeets::Paratrooper:
-      explode(game, hit.x, hit.y, role::kParatrooper);
+      restoreSky(screen, pictures, game.battle.barImage);
+      return Outcome::TurnPassed;
+    case Meets::Paratrooper:
+      explode(game.machine, sound, hit.x, hit.y, role::kParatrooper);
       return losePromotion(game, role::kParatrooper, LossWording::Helicopter);
-    case BombMeets::Nothing:
+    case Meets::Nothing:
       break;
   }
-  game.tone(900 - 2 * heli.y, 0.07f * game.battle.soundFactor);
-  drawDot(screen, heli.x + m * 18, heli.y + 16, sky);
-  drawDot(screen, heli.x + m * 19, heli.y + 17, role::kBomb);
-  heli.y += 1;
+  game.tone(900 - 2 * helicopter.y, 0.07f * game.battle.soundFactor);
+  drawDot(screen, helicopter.x + direction * 18, helicopter.y + 16, sky);
+  drawDot(screen, helicopter.x + direction * 19, helicopter.y + 17, role::kBomb);
+  helicopter.y += 1;
   return std::nullopt;
 }
 
 // The attack ends without a hit once the helicopter has passed without a bomb, or its
-// bomb is lost past the limit or below the floor.
-std::optional<Flow> endWithoutHit(Game& game, SoldierNumber soldierNumber) {
-  const AttackSide& side = sideOf(soldierNumber);
-  const Helicopter& heli = game.helicopter;
-  const float m = side.direction;
+// bomb is lost past the limit or below the floor; the turn passes on.
+bool endedWithoutHit(GameState& game, SoldierNumber soldierNumber, const AttackPictures& pictures) {
+  const Helicopter& helicopter = game.helicopter;
+  const float direction = sideOf(soldierNumber).direction;
   const float sky = game.battle.skyColour;
   Screen& screen = game.screen;
-  if (!heli.released && helicopterHasPassed(soldierNumber, heli.x)) {
-    restoreSky(game);
-    screen.drawCircle(heli.x + m * 19, heli.y + 17, 1, sky);
-    return handOverTurn(game);
+  if (!helicopter.released && helicopterHasPassed(soldierNumber, helicopter.x)) {
+    restoreSky(screen, pictures, game.battle.barImage);
+    screen.drawCircle(helicopter.x + direction * 19, helicopter.y + 17, 1, sky);
+    passTurn(game);
+    return true;
   }
-  if (heli.released && bombIsLost(soldierNumber, heli.x, heli.y)) {
-    restoreSky(game);
+  if (helicopter.released && bombIsLost(soldierNumber, helicopter.x, helicopter.y)) {
+    restoreSky(screen, pictures, game.battle.barImage);
     // The lost bomb leaves a blue speck where it was last drawn.
-    screen.drawCircle(heli.x + m * 19, heli.y + 16, 1, sky);
-    screen.floodFill(heli.x + m * 19, heli.y + 16, colour::kBlue, sky);
-    return handOverTurn(game);
+    screen.drawCircle(helicopter.x + direction * 19, helicopter.y + 16, 1, sky);
+    screen.floodFill(helicopter.x + direction * 19, helicopter.y + 16, colour::kBlue, sky);
+    passTurn(game);
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace
 
 void drawHelicopter(Screen& screen, SoldierNumber soldierNumber, float anchorX, float anchorY,
                     float bodyColour) {
-  const float m = sideOf(soldierNumber).direction;
+  const float direction = sideOf(soldierNumber).direction;
   for (const ShapePart& part : kShape) {
-    const float x1 = anchorX + m * part.dx1, y1 = anchorY + part.dy1;
-    const float x2 = anchorX + m * part.dx2, y2 = anchorY + part.dy2;
+    const float x1 = anchorX + direction * part.dx1, y1 = anchorY + part.dy1;
+    const float x2 = anchorX + direction * part.dx2, y2 = anchorY + part.dy2;
     switch (part.kind) {
       case ShapeKind::Line:
         screen.drawLine(x1, y1, x2, y2, bodyColour);
@@ -249,19 +257,20 @@ void drawHelicopter(Screen& screen, SoldierNumber soldierNumber, float anchorX, 
 
 ImageBlock grabHelicopterImage(const Screen& screen, SoldierNumber soldierNumber, float anchorX,
                                float anchorY) {
-  const float m = sideOf(soldierNumber).direction;
-  const float tailX = anchorX + m * kImageTailDx, noseX = anchorX + m * kImageNoseDx;
+  const float direction = sideOf(soldierNumber).direction;
+  const float tailX = anchorX + direction * kImageTailDx;
+  const float noseX = anchorX + direction * kImageNoseDx;
   return screen.grabImage(std::min(tailX, noseX), anchorY, std::max(tailX, noseX),
                           anchorY + kImageBottomDy);
 }
 
-BombMeets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y) {
+Meets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y) {
   const PointF at = bombTestPoint(soldierNumber, x, y);
-  const int c = screen.pixelAt(at.x, at.y);
-  if (c == role::jetColourOf(soldierNumber.other())) return BombMeets::Enemy;
-  if (role::isSolidScenery(c)) return BombMeets::Scenery;
-  if (c == role::kParatrooper) return BombMeets::Paratrooper;
-  return BombMeets::Nothing;
+  const int under = screen.pixelAt(at.x, at.y);
+  if (under == role::jetColourOf(soldierNumber.other())) return Meets::Enemy;
+  if (role::isSolidScenery(under)) return Meets::Scenery;
+  if (under == role::kParatrooper) return Meets::Paratrooper;
+  return Meets::Nothing;
 }
 
 bool bombIsLost(SoldierNumber soldierNumber, float x, float y) {
@@ -275,24 +284,27 @@ bool helicopterHasPassed(SoldierNumber soldierNumber, float x) {
   return side.direction > 0 ? x >= side.lastPass : x < side.lastPass;
 }
 
-Flow helicopterAttack(Game& game, SoldierNumber soldierNumber) {
-  prepareAttack(game, soldierNumber);
-  announceAttack(game, soldierNumber);
+Outcome attackWithHelicopter(GameState& game, SoldierNumber soldierNumber) {
+  AttackPictures pictures;
+  prepareAttack(game, soldierNumber, pictures);
+  announceAttack(game, soldierNumber, pictures);
   const AttackSide& side = sideOf(soldierNumber);
-  Helicopter& heli = game.helicopter;
+  Helicopter& helicopter = game.helicopter;
   // Each poll takes the pending key away: a space read by an Esc poll drops no bomb.
   for (;;) {
-    if (keys::lastChar(game.pollKey()) == keys::kEscape) return Flow::ExitSequence;
-    if (stillToPlace(heli, side)) placeHelicopter(game, soldierNumber);
-    if (keys::lastChar(game.pollKey()) == ' ') heli.released = true;
-    if (heli.released) {
-      if (const std::optional<Flow> end = dropBomb(game, soldierNumber)) return *end;
+    if (keys::lastChar(game.pollKey()) == keys::kEscape) return Outcome::EscapePressed;
+    if (stillToPlace(helicopter, side)) {
+      placeHelicopter(game.machine, game.battle, soldierNumber, helicopter, pictures.helicopter);
     }
-    if (const std::optional<Flow> end = endWithoutHit(game, soldierNumber)) return *end;
+    if (keys::lastChar(game.pollKey()) == ' ') helicopter.released = true;
+    if (helicopter.released) {
+      if (const std::optional<Outcome> end = dropBomb(game, soldierNumber, pictures)) return *end;
+    }
+    if (endedWithoutHit(game, soldierNumber, pictures)) return Outcome::TurnPassed;
     const float advance = game.battle.heliMode[soldierNumber.index()] == HelicopterMode::Jerky
                               ? std::floor(game.randomUnit() * 3)
                               : 1;
-    heli.x += side.direction * advance;
+    helicopter.x += side.direction * advance;
   }
 }
 

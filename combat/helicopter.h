@@ -1,6 +1,8 @@
 #pragma once
 
-#include "state/game.h"
+#include "combat/meets.h"
+#include "combat/outcome.h"
+#include "state/game_state.h"
 
 namespace zeva {
 
@@ -12,8 +14,7 @@ inline constexpr float kHelicopterTop = 25;
 
 // What the falling bomb meets at one step, with the helicopter at x and the bomb's row
 // at y: the attack and the computer pilot's forecasts share it.
-enum class BombMeets { Nothing, Enemy, Scenery, Paratrooper };
-BombMeets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y);
+Meets bombMeets(const Screen& screen, SoldierNumber soldierNumber, float x, float y);
 // After a step of the fall, with y moved on: the bomb drifted past the side or fell far
 // enough, and is lost.
 bool bombIsLost(SoldierNumber soldierNumber, float x, float y);
@@ -24,7 +25,9 @@ bool helicopterHasPassed(SoldierNumber soldierNumber, float x);
 // beyond the tail.
 ImageBlock grabHelicopterImage(const Screen& screen, SoldierNumber soldierNumber, float anchorX,
                                float anchorY);
-// The whole attack in place of the soldier's turn.
-Flow helicopterAttack(Game& game, SoldierNumber soldierNumber);
+// The whole attack in place of the soldier's turn: Outcome::TurnPassed when the bomb
+// missed or was never dropped, Outcome::EscapePressed, or what the bomb's hit or lost
+// promotion gave.
+Outcome attackWithHelicopter(GameState& game, SoldierNumber soldierNumber);
 
 }  // namespace zeva

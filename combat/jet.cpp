@@ -4,14 +4,11 @@
 
 #include "combat/panel.h"
 #include "combat/promotion.h"
+#include "state/angles.h"
 
 namespace zeva {
 
 namespace {
-
-// The jet is recomputed from its heading at every drawing; the degree conversion uses
-// 6.283, which shapes every jet of the game.
-float radiansOf(float degrees) { return degrees * 6.283f / 360.0f; }
 
 // Each point lies at a share of the jet size, in a direction relative to the heading.
 struct OutlinePoint {
@@ -92,20 +89,18 @@ void drawJetFigure(Screen& screen, const Jet& jet, float size) {
   drawOutline(screen, jetOutline(jet, size), jet.x, jet.y, jet.colour);
 }
 
-void drawJet(Game& game, SoldierNumber jetNumber) {
-  Jet& jet = game.jet(jetNumber);
-  jet.outline = jetOutline(jet, game.battle.jetSize);
-  drawOutline(game.screen, jet.outline, jet.x, jet.y, jet.colour);
+void drawJet(Screen& screen, Jet& jet, float jetSize) {
+  jet.outline = jetOutline(jet, jetSize);
+  drawOutline(screen, jet.outline, jet.x, jet.y, jet.colour);
 }
 
-void redrawJet(Game& game, SoldierNumber jetNumber) {
-  const Jet& jet = game.jet(jetNumber);
+void redrawJet(Screen& screen, Jet& jet, float jetSize, float skyColour) {
   // The old outline is drawn over, but filled from where the jet is now.
-  drawOutline(game.screen, jet.outline, jet.x, jet.y, game.battle.skyColour);
-  drawJet(game, jetNumber);
+  drawOutline(screen, jet.outline, jet.x, jet.y, skyColour);
+  drawJet(screen, jet, jetSize);
 }
 
-std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep step) {
+Outcome flyJet(GameState& game, SoldierNumber soldierNumber, FlightStep step) {
   Jet& jet = game.jet(soldierNumber);
   const FlightLimits& limit = flightLimitsOf(soldierNumber);
   bool clamped = false;
@@ -123,10 +118,10 @@ std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep s
       clamped = stepUpTo(jet.y, 1, game.battle.floorY);
       break;
     case FlightStep::TurnClockwise:
-      clamped = stepUpTo(jet.angle, 0.5f, limit.maxAngle);
+      clamped = stepUpTo(jet.angle, kNoseTurnStep, limit.maxAngle);
       break;
     case FlightStep::TurnCounterclockwise:
-      clamped = stepDownTo(jet.angle, 0.5f, limit.minAngle);
+      clamped = stepDownTo(jet.angle, kNoseTurnStep, limit.minAngle);
       break;
   }
   const bool turn = step == FlightStep::TurnClockwise || step == FlightStep::TurnCounterclockwise;
@@ -138,16 +133,16 @@ std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep s
       jet.fuel -= 1;
       // A move looks at the tank before the gauge is drawn, a climb or descent after.
       if (move && jet.fuel == 0) return runOutOfFuel(game, soldierNumber);
-      drawFuelGauge(game, soldierNumber);
+      drawFuelGauge(game.screen, soldierNumber, jet.fuel, game.battle.fuelScale);
       if (!move && jet.fuel == 0) return runOutOfFuel(game, soldierNumber);
     }
   }
-  redrawJet(game, soldierNumber);
-  drawSoldierPanel(game, soldierNumber);
-  return std::nullopt;
+  redrawJet(game.screen, jet, game.battle.jetSize, game.battle.skyColour);
+  drawSoldierPanel(game.screen, game.battle, soldierNumber, game.soldier(soldierNumber), jet);
+  return Outcome::TurnGoesOn;
 }
 
-void crashJet(Game& game, SoldierNumber jetNumber) {
+void crashJet(GameState& game, SoldierNumber jetNumber) {
   Jet& jet = game.jet(jetNumber);
   for (float i = jet.y; i <= kCrashBottom; i += 2) {
     // The jet spins one degree per pixel of fall.
@@ -155,14 +150,16 @@ void crashJet(Game& game, SoldierNumber jetNumber) {
     jet.angle = i;
     const float fifteens = i / 15.0f;
     if (fifteens == std::floor(fifteens)) game.tone(i + 1100, 0.9f * game.battle.soundFactor);
-    redrawJet(game, jetNumber);
+    redrawJet(game.screen, jet, game.battle.jetSize, game.battle.skyColour);
   }
 }
 
-Flow runOutOfFuel(Game& game, SoldierNumber soldierNumber) {
-  drawSoldierPanel(game, soldierNumber);
-  game.screen.drawLine(14, 351, 626, 368, colour::kRed, LineKind::FilledBox);
-  game.screen.locate(22, 30);
+Outcome runOutOfFuel(GameState& game, SoldierNumber soldierNumber) {
+  drawSoldierPanel(game.screen, game.battle, soldierNumber, game.soldier(soldierNumber),
+                   game.jet(soldierNumber));
+  fillMessageBar(game.screen, colour::kRed);
+  // The warning stands on the row above the bar's text.
+  game.screen.locate(kMessageBarRow - 1, 30);
   game.screen.setColor(colour::kRed);
   game.screen.printText("FIM DO COMBUSTIVEL !", true);
   crashJet(game, soldierNumber);
@@ -170,13 +167,13 @@ Flow runOutOfFuel(Game& game, SoldierNumber soldierNumber) {
   return losePromotion(game, colour::kRed, LossWording::Shot);
 }
 
-void raiseShield(Game& game, SoldierNumber soldierNumber) {
+void raiseShield(GameState& game, SoldierNumber soldierNumber) {
   // A second E already waiting is the key repeat of a held E: it swallows the command.
   const char pending = keys::lastChar(game.readKey());
   if (pending == 'e' || pending == 'E') return;
   Soldier& soldier = game.soldier(soldierNumber);
   soldier.shields -= 1;
-  drawPanel(game, soldierNumber);
+  drawPanel(game.screen, game.battle, game.soldiers, game.jets, soldierNumber);
   const Jet& jet = game.jet(soldierNumber);
   const ShieldArc& arc = kShieldArcs[soldierNumber.index()];
   for (float i = 3; i <= 6; i += 1) {

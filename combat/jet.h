@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
-#include <optional>
 
-#include "state/game.h"
+#include "combat/outcome.h"
+#include "state/game_state.h"
 
 namespace zeva {
 
@@ -16,6 +16,8 @@ struct FlightLimits {
 };
 const FlightLimits& flightLimitsOf(SoldierNumber soldierNumber);
 inline constexpr float kCeilingY = 70;
+// Left and Right turn the nose by this many degrees a key.
+inline constexpr float kNoseTurnStep = 0.5f;
 
 // The six points of a jet's outline at its place and heading.
 std::array<PointF, 6> jetOutline(const Jet& jet, float size);
@@ -25,15 +27,17 @@ void drawJetFigure(Screen& screen, const Jet& jet, float size);
 // The jet's heading as its soldier reads it: degrees up or down from the horizontal.
 float angleFromHorizontal(const Jet& jet, SoldierNumber soldierNumber);
 
-// Jets are given by number, 1 or 2. drawJet keeps the outline it drew in the jet.
-void drawJet(Game& game, SoldierNumber jetNumber);
-void redrawJet(Game& game, SoldierNumber jetNumber);
-// One flight step of the soldier's jet; a Flow when it emptied the tank and so ended
-// the sortie, nothing when the turn goes on.
-std::optional<Flow> flyJet(Game& game, SoldierNumber soldierNumber, FlightStep step);
+// The jet at its size; it keeps the outline drawn in the record.
+void drawJet(Screen& screen, Jet& jet, float jetSize);
+// The jet's last outline drawn over in the sky's colour, then the jet where it is now.
+void redrawJet(Screen& screen, Jet& jet, float jetSize, float skyColour);
+// One flight step of the soldier's jet: Outcome::TurnGoesOn, or Outcome::PromotionLost
+// when it emptied the tank and so ended the sortie.
+Outcome flyJet(GameState& game, SoldierNumber soldierNumber, FlightStep step);
 // The jet falls to the ground, spinning; the sortie ends after it.
-void crashJet(Game& game, SoldierNumber jetNumber);
-Flow runOutOfFuel(Game& game, SoldierNumber soldierNumber);
-void raiseShield(Game& game, SoldierNumber soldierNumber);
+void crashJet(GameState& game, SoldierNumber jetNumber);
+// The empty tank's message and crash, and the promotion it costs.
+Outcome runOutOfFuel(GameState& game, SoldierNumber soldierNumber);
+void raiseShield(GameState& game, SoldierNumber soldierNumber);
 
 }  // namespace zeva

@@ -4,7 +4,7 @@
 
 #include "combat/helicopter.h"
 #include "combat/jet.h"
-#include "platform/codepage.h"
+#include "machine/codepage.h"
 #include "state/colour_roles.h"
 
 namespace zeva {
@@ -15,11 +15,12 @@ struct Box {
   float x1, y1, x2, y2;
 };
 
-// Where each soldier's half of the panel puts its items.
+// Where each soldier's half of the panel puts its items. Text columns are those of the
+// text grid; everything else is in pixels.
 struct PanelLayout {
-  float textColumn;    // c1
-  float shotsColumn;   // c2, "tiros="
-  float countsColumn;  // c3, "de1a=" and "comb="
+  float textColumn;    // the name line, the angle, the shield count
+  float shotsColumn;   // "tiros="
+  float countsColumn;  // "de1a=" and "comb="
   float firstSquareX;  // rank square i stands at 8 * i + this
   Box outerFrame;
   Box innerFrame;
@@ -33,7 +34,7 @@ struct PanelLayout {
   Box gaugeInside;
   float gaugeLeft, gaugeRight, gaugeBottom;
   Box halfTankMark;
-  float colour;  // k, the soldier's own colour
+  float colour;  // the soldier's own colour
   const char* rankSquare;
 };
 
@@ -94,6 +95,10 @@ constexpr float kLowFuel = 11;
 
 const PanelLayout& layoutOf(SoldierNumber soldierNumber) { return kLayouts[soldierNumber.index()]; }
 
+// The message bar as a new turn wipes it, and the fill under a message, one pixel inside.
+constexpr Box kMessageBarArea = {13, 350, 627, 369};
+constexpr Box kMessageBarFill = {14, 351, 626, 368};
+
 const std::string& topLineText() {
   static const std::string text =
       toCodePage437(" Ang(←→) Alt(↓↑) (<>)move (E)scudo (R)ecomeçar (ENTER)tiro (ESC)sair");
@@ -115,10 +120,8 @@ void printLabelledNumber(Screen& screen, float row, float column, const char* la
 }
 
 // The grey labels and counts shared by both kinds of half; the fuel count comes later.
-void printCounts(Game& game, SoldierNumber soldierNumber) {
+void printCounts(Screen& screen, SoldierNumber soldierNumber, const Soldier& soldier) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  const Soldier& soldier = game.soldier(soldierNumber);
-  Screen& screen = game.screen;
   screen.setColor(colour::kDarkGrey);
   screen.locate(26, at.textColumn);
   screen.printText("Angulo =", true);
@@ -131,17 +134,16 @@ void printCounts(Game& game, SoldierNumber soldierNumber) {
   printLabelledNumber(screen, 27, at.countsColumn, "de1a=", soldier.firstShotHits);
 }
 
-void printNameLine(Game& game, SoldierNumber soldierNumber) {
-  const Soldier& soldier = game.soldier(soldierNumber);
-  game.screen.locate(25, layoutOf(soldierNumber).textColumn);
-  game.screen.printText(soldier.rankLabel, false);
-  game.screen.printText(soldier.name, true);
+void printNameLine(Screen& screen, SoldierNumber soldierNumber, const Soldier& soldier) {
+  screen.locate(25, layoutOf(soldierNumber).textColumn);
+  screen.printText(soldier.rankLabel, false);
+  screen.printText(soldier.name, true);
 }
 
-void printAngle(Game& game, SoldierNumber soldierNumber) {
-  game.screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
-  game.screen.printNumber(angleFromHorizontal(game.jet(soldierNumber), soldierNumber), false);
-  game.screen.printText(" ", true);
+void printAngle(Screen& screen, SoldierNumber soldierNumber, const Jet& jet) {
+  screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
+  screen.printNumber(angleFromHorizontal(jet, soldierNumber), false);
+  screen.printText(" ", true);
 }
 
 void drawRankSquare(Screen& screen, const PanelLayout& at, float i, const char* square) {
@@ -159,117 +161,116 @@ void drawGreySquares(Screen& screen, const PanelLayout& at) {
   for (float i = 1; i <= kRankSquares; i += 1) drawRankSquare(screen, at, i, kGreySquare);
 }
 
-float fuelLevelTop(Game& game, SoldierNumber soldierNumber) {
-  return layoutOf(soldierNumber).gaugeBottom - game.jet(soldierNumber).fuel * game.battle.fuelScale;
+void drawFuelLevel(Screen& screen, const PanelLayout& at, float fuel, float fuelScale,
+                   float colour) {
+  const float levelTop = at.gaugeBottom - fuel * fuelScale;
+  screen.drawLine(at.gaugeLeft, at.gaugeBottom, at.gaugeRight, levelTop, colour,
+                  LineKind::FilledBox);
 }
 
-void drawFuelLevel(Game& game, SoldierNumber soldierNumber, float colour) {
+void drawInactiveHalf(Screen& screen, const BattleState& battle, SoldierNumber soldierNumber,
+                      const Soldier& soldier, const Jet& jet) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  game.screen.drawLine(at.gaugeLeft, at.gaugeBottom, at.gaugeRight,
-                       fuelLevelTop(game, soldierNumber), colour, LineKind::FilledBox);
-}
-
-void drawInactiveHalf(Game& game, SoldierNumber soldierNumber) {
-  const PanelLayout& at = layoutOf(soldierNumber);
-  Screen& screen = game.screen;
-  printCounts(game, soldierNumber);
-  printLabelledNumber(screen, 28, at.countsColumn, "comb=", game.jet(soldierNumber).fuel);
+  printCounts(screen, soldierNumber, soldier);
+  printLabelledNumber(screen, 28, at.countsColumn, "comb=", jet.fuel);
   drawGreySquares(screen, at);
-  printNameLine(game, soldierNumber);
-  printAngle(game, soldierNumber);
+  printNameLine(screen, soldierNumber, soldier);
+  printAngle(screen, soldierNumber, jet);
   drawBox(screen, at.outerFrame, colour::kDarkGrey);
   drawBox(screen, at.innerFrame, colour::kDarkGrey);
   drawBox(screen, at.divider, colour::kDarkGrey);
   // Only the level turns grey; the red above it stays.
-  drawFuelLevel(game, soldierNumber, colour::kDarkGrey);
+  drawFuelLevel(screen, at, jet.fuel, battle.fuelScale, colour::kDarkGrey);
   drawBox(screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
 }
 
 }  // namespace
 
-void drawPanel(Game& game, SoldierNumber activeSoldier) {
-  drawInactiveHalf(game, activeSoldier.other());
-  drawSoldierPanel(game, activeSoldier);
+void drawPanel(Screen& screen, const BattleState& battle, const std::array<Soldier, 2>& soldiers,
+               const std::array<Jet, 2>& jets, SoldierNumber activeSoldier) {
+  const SoldierNumber other = activeSoldier.other();
+  drawInactiveHalf(screen, battle, other, soldiers[other.index()], jets[other.index()]);
+  drawSoldierPanel(screen, battle, activeSoldier, soldiers[activeSoldier.index()],
+                   jets[activeSoldier.index()]);
 }
 
-void drawSoldierPanel(Game& game, SoldierNumber soldierNumber) {
+void drawSoldierPanel(Screen& screen, const BattleState& battle, SoldierNumber soldierNumber,
+                      const Soldier& soldier, const Jet& jet) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  const Jet& jet = game.jet(soldierNumber);
-  const Soldier& soldier = game.soldier(soldierNumber);
-  Screen& screen = game.screen;
 
   screen.setColor(colour::kDarkGrey);
   screen.locate(1, 71);
   screen.printText(" ", false);
-  screen.printText(game.battle.startTime, false);
+  screen.printText(battle.startTime, false);
   screen.printText(" ", true);
-  printCounts(game, soldierNumber);
+  printCounts(screen, soldierNumber, soldier);
 
   screen.setColor(jet.fuel < kLowFuel ? colour::kRed : at.colour);
   printLabelledNumber(screen, 28, at.countsColumn, "comb=", jet.fuel);
 
   screen.setColor(jet.colour);
-  printNameLine(game, soldierNumber);
+  printNameLine(screen, soldierNumber, soldier);
   drawGreySquares(screen, at);
   for (float i = 1; i <= soldier.rank; i += 1) drawRankSquare(screen, at, i, at.rankSquare);
 
   screen.setColor(nosePointsDown(jet, soldierNumber) ? colour::kRed : jet.colour);
-  printAngle(game, soldierNumber);
+  printAngle(screen, soldierNumber, jet);
 
   drawBox(screen, at.outerFrame, jet.colour);
   drawBox(screen, at.innerFrame, jet.colour);
 
   // The warning that this soldier's own helicopter attack is due.
   const std::size_t index = soldierNumber.index();
-  if (game.battle.heliPhase[index] == HelicopterPhase::ReadDie &&
-      game.battle.heliRoll[index] == 1) {
+  if (battle.heliPhase[index] == HelicopterPhase::ReadDie && battle.heliRoll[index] == 1) {
     drawHelicopter(screen, soldierNumber, at.helicopterX, at.helicopterY,
-                   game.battle.heliMode[index] == HelicopterMode::Jerky ? colour::kRed : at.colour);
+                   battle.heliMode[index] == HelicopterMode::Jerky ? colour::kRed : at.colour);
   }
 
   drawSightMarks(screen, at);
 
   drawBox(screen, at.divider, jet.colour);
-  drawFuelGauge(game, soldierNumber);
+  drawFuelGauge(screen, soldierNumber, jet.fuel, battle.fuelScale);
 }
 
-void drawFuelGauge(Game& game, SoldierNumber soldierNumber) {
+void drawFuelGauge(Screen& screen, SoldierNumber soldierNumber, float fuel, float fuelScale) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  drawBox(game.screen, at.gaugeFrame, colour::kDarkGrey);
-  drawBox(game.screen, at.gaugeInside, colour::kRed, LineKind::FilledBox);
-  drawFuelLevel(game, soldierNumber, at.colour);
-  drawBox(game.screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
+  drawBox(screen, at.gaugeFrame, colour::kDarkGrey);
+  drawBox(screen, at.gaugeInside, colour::kRed, LineKind::FilledBox);
+  drawFuelLevel(screen, at, fuel, fuelScale, at.colour);
+  drawBox(screen, at.halfTankMark, colour::kDarkGrey, LineKind::Line);
 }
 
-void wipeTurnMarks(Game& game) {
-  Screen& screen = game.screen;
+void wipeTurnMarks(Screen& screen) {
   screen.drawLine(0, 17, 640, 18, colour::kBlack, LineKind::Box);
-  screen.drawLine(13, 350, 627, 369, kTurnMarksColour, LineKind::FilledBox);
-  screen.drawLine(13, 350, 627, 369, kTurnMarksColour, LineKind::Box);
+  drawBox(screen, kMessageBarArea, kTurnMarksColour, LineKind::FilledBox);
+  drawBox(screen, kMessageBarArea, kTurnMarksColour);
   for (const PanelLayout& at : kLayouts)
     drawBox(screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
 }
 
-void drawSight(Game& game, SoldierNumber soldierNumber) {
+void drawSight(Screen& screen, SoldierNumber soldierNumber) {
   const PanelLayout& at = layoutOf(soldierNumber);
-  drawBox(game.screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
-  drawSightMarks(game.screen, at);
+  drawBox(screen, at.sightBox, kTurnMarksColour, LineKind::FilledBox);
+  drawSightMarks(screen, at);
 }
 
-void showBarMessage(Game& game, float colour, float column, const std::string& text) {
-  game.screen.drawLine(14, 351, 626, 368, colour, LineKind::FilledBox);
-  game.screen.setColor(colour);
-  game.screen.locate(23, column);
-  game.screen.printText(text, true);
+void fillMessageBar(Screen& screen, float colour) {
+  drawBox(screen, kMessageBarFill, colour, LineKind::FilledBox);
 }
 
-void drawTopLine(Game& game) {
-  Screen& screen = game.screen;
+void showBarMessage(Screen& screen, float colour, float column, const std::string& text) {
+  fillMessageBar(screen, colour);
+  screen.setColor(colour);
+  screen.locate(kMessageBarRow, column);
+  screen.printText(text, true);
+}
+
+void drawTopLine(Screen& screen, const ImageBlock& barImage) {
   screen.drawLine(0, 0, 640, 17, colour::kBlack, LineKind::FilledBox);
   screen.locate(1, 2);
   screen.setColor(colour::kBrown);
   screen.printText(topLineText(), false);
-  screen.putImage(kBarImageLeft, kBarImageTop, game.battle.barImage, PutMode::ExclusiveOr);
+  screen.putImage(kBarImageLeft, kBarImageTop, barImage, PutMode::ExclusiveOr);
   screen.drawLine(5, 16, 559, 16, colour::kLightGrey);
 }
 

@@ -1,7 +1,7 @@
 #include "combat/promotion.h"
 
 #include "combat/panel.h"
-#include "platform/codepage.h"
+#include "machine/codepage.h"
 #include "state/colour_roles.h"
 #include "state/ranks.h"
 
@@ -47,7 +47,7 @@ void setRank(Soldier& soldier, float rank) {
 
 }  // namespace
 
-Flow awardHit(Game& game) {
+Outcome awardHit(GameState& game) {
   // Spaces pressed before the message is on screen must not start the next sortie.
   game.discardKeys(' ');
   game.machine.speaker.playMusic("MB X", kPromotionTune);
@@ -56,37 +56,37 @@ Flow awardHit(Game& game) {
   Soldier& soldier = game.soldier(shooter);
   const PromotionLook& look = kPromotionLooks[shooter.index()];
   if (soldier.sortieShots == 1) {
-    showBarMessage(game, look.colour, kFirstShotColumn, kFirstShotText);
+    showBarMessage(game.screen, look.colour, kFirstShotColumn, kFirstShotText);
     setRank(soldier, soldier.rank + 2);
     soldier.firstShotHits += 1;
     soldier.shields += 1;
   } else {
-    showBarMessage(game, look.colour, look.singleColumn, look.singleText);
+    showBarMessage(game.screen, look.colour, look.singleColumn, look.singleText);
     setRank(soldier, soldier.rank + 1);
   }
-  drawSoldierPanel(game, shooter);
+  drawSoldierPanel(game.screen, game.battle, shooter, soldier, game.jet(shooter));
 
   if (soldier.rank > kTopRank) {
     // The turn stays with the winner and the counters stay for the report.
     game.machine.speaker.playMusic("MB X", kBattleEndTune);
-    showBarMessage(game, kBattleEndColour, kBattleEndColumn, kBattleEndText);
-    return Flow::WaitBattleEnd;
+    showBarMessage(game.screen, kBattleEndColour, kBattleEndColumn, kBattleEndText);
+    return Outcome::BattleWon;
   }
   clearSortieShots(game);
   passTurn(game);
-  return Flow::WaitNextSortie;
+  return Outcome::Hit;
 }
 
-Flow losePromotion(Game& game, float barColour, LossWording wording) {
+Outcome losePromotion(GameState& game, float barColour, LossWording wording) {
   const SoldierNumber loser = game.battle.turn;
-  showBarMessage(game, barColour, kLossColumn, lossText(wording));
+  showBarMessage(game.screen, barColour, kLossColumn, lossText(wording));
   Soldier& soldier = game.soldier(loser);
   setRank(soldier, soldier.rank - 1 < 1 ? 1 : soldier.rank - 1);
-  drawPanel(game, loser);
+  drawPanel(game.screen, game.battle, game.soldiers, game.jets, loser);
   clearSortieShots(game);
   for (float i = 1; i <= 15; i += 1) game.tone(50 + i, i * game.battle.soundFactor / 10);
   passTurn(game);
-  return Flow::WaitNextSortie;
+  return Outcome::PromotionLost;
 }
 
 }  // namespace zeva

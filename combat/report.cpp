@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "machine/codepage.h"
 #include "state/colour_roles.h"
 #include "state/ranks.h"
 
@@ -106,12 +106,12 @@ void printNumberAt(Screen& screen, float row, float column, float value) {
   screen.printNumber(value, true);
 }
 
-void writeSoldierColumn(Game& game, SoldierNumber soldierNumber) {
+// The winner's column is in his colour, the loser's in grey.
+void writeSoldierColumn(Screen& screen, SoldierNumber soldierNumber, const Soldier& soldier,
+                        bool isWinner) {
   const ColumnLook& look = kColumns[soldierNumber.index()];
-  const Soldier& soldier = game.soldier(soldierNumber);
-  Screen& screen = game.screen;
   const float column = look.column;
-  screen.setColor(game.battle.turn == soldierNumber ? look.winnerColour : kLoserColour);
+  screen.setColor(isWinner ? look.winnerColour : kLoserColour);
   const float promotions = soldier.rank - 1;
 
   printAt(screen, kNameRow, column, " " + soldier.name);
@@ -134,7 +134,7 @@ void writeSoldierColumn(Game& game, SoldierNumber soldierNumber) {
 
 }  // namespace
 
-void showBattleReport(Game& game) {
+void showBattleReport(GameState& game) {
   Screen& screen = game.screen;
   screen.clearScreen();
   for (const Band& band : kBands) {
@@ -153,11 +153,13 @@ void showBattleReport(Game& game) {
     printAt(screen, kRowLabels[i].row, kLabelColumn, labels[i]);
   }
 
-  writeSoldierColumn(game, kSoldier1);
-  writeSoldierColumn(game, kSoldier2);
+  // The winner keeps the turn.
+  const SoldierNumber winner = game.battle.turn;
+  for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+    writeSoldierColumn(screen, soldier, game.soldier(soldier), soldier == winner);
+  }
   game.machine.speaker.playMusic(kClosingTune);
 
-  const SoldierNumber winner = game.battle.turn;
   const SoldierNumber loser = winner.other();
   static const std::string winnerText = toCodePage437(kWinnerText);
   screen.setColor(kColumns[winner.index()].winnerColour);
@@ -165,14 +167,15 @@ void showBattleReport(Game& game) {
   screen.setColor(kLoserColour);
   screen.locate(kLoserRow, kClosingColumn);
   screen.printText(game.soldier(loser).name + " ", false);
-  const std::string fate = pickLoserFate(game);
+  const std::string fate = pickLoserFate(game.machine);
   printAt(screen, kFateRow, kClosingColumn, fate);
 }
 
-std::string pickLoserFate(Game& game) {
-  game.reseedFromClock();
-  const float n = std::floor(game.randomUnit() * 10 + 1);
-  return fateTexts()[static_cast<std::size_t>(n) - 1];
+std::string pickLoserFate(Machine& machine) {
+  machine.random.seedRandom(machine.clock.secondsSinceMidnight());
+  const float fateNumber =
+      std::floor(machine.random.randomUnit() * static_cast<float>(kFates.size()) + 1);
+  return fateTexts()[static_cast<std::size_t>(fateNumber) - 1];
 }
 
 }  // namespace zeva

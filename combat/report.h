@@ -2,14 +2,15 @@
 
 #include <string>
 
-#include "state/game.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 namespace zeva {
 
 // The battle report with its closing tune and the loser's fate. Ranks above the
 // marshal's must have been brought down to it.
-void showBattleReport(Game& game);
+void showBattleReport(GameState& game);
 // Reseeds from the clock and draws one of the ten fates (code page 437).
-std::string pickLoserFate(Game& game);
+std::string pickLoserFate(Machine& machine);
 
 }  // namespace zeva

@@ -16,9 +16,9 @@ namespace {
 // Runs the segment's steps again and turns the trail back into sky, sparing clouds.
 // Returns true when it stopped at a step outside the field; otherwise the count has
 // moved one past the last step.
-bool wipeSegment(Game& game, ShotSegment segment) {
+bool wipeSegment(GameState& game, ShotSegment segment) {
   Shot& shot = game.shot;
-  drawPanel(game, shot.shooter);
+  drawPanel(game.screen, game.battle, game.soldiers, game.jets, shot.shooter);
   const float last = shot.t;
   for (float t = 1; t <= last; t += 1) {
     shot.t = t;
@@ -49,53 +49,51 @@ struct CraterCentres {
 constexpr CraterCentres kCraterFirst = {0, 1, 0, 0, -1};
 constexpr CraterCentres kCraterSecond[2] = {{-1, 0, 0, 1, 0}, {2, 1, 0, 0, 0}};
 
-void digCrater(Game& game) {
-  const Shot& shot = game.shot;
-  // Placed from what the wipe left in t and y.
+// Placed from what the wipe left in the shot's t and y.
+void digCrater(Machine& machine, const Shot& shot, float radius, float soundFactor) {
   const StepPoint p = pointAt(shot, shot.segment, shot.t);
   const float y = shot.y;
   const CraterCentres& at =
       shot.segment == ShotSegment::First ? kCraterFirst : kCraterSecond[shot.shooter.index()];
-  const float radius = game.battle.craterRadius;
-  const float sound = game.battle.soundFactor;
-  Screen& screen = game.screen;
+  Screen& screen = machine.screen;
   for (float r = 1; r <= radius; r += 1) {
     screen.drawCircle(p.x + at.yellowDx, y, r, colour::kYellow);
     screen.drawCircle(p.x + at.blackDx1, y + at.blackDy1, r, colour::kBlack);
     screen.drawCircle(p.x + at.blackDx2, y + at.blackDy2, r, colour::kBlack);
-    game.tone(100 * r + 250, 0.9f * sound);
+    machine.speaker.tone(100 * r + 250, 0.9f * soundFactor);
   }
   for (float r = 1; r <= radius; r += 1) {
     screen.drawCircle(p.x + at.yellowDx, y, r, colour::kRed);
-    game.tone(500 - 50 * r, 0.7f * sound);
+    machine.speaker.tone(500 - 50 * r, 0.7f * soundFactor);
   }
 }
 
-Flow endTurn(Game& game) {
+Outcome endTurn(GameState& game) {
   passTurn(game);
-  return Flow::StartTurn;
+  return Outcome::TurnPassed;
 }
 
 // What the flight met at the step p.
-Flow outcome(Game& game, Meets meets, const StepPoint& p) {
+Outcome outcomeOfMeeting(GameState& game, Meets meets, const StepPoint& p) {
   Shot& shot = game.shot;
   const StepPoint centre = explosionCentre(shot, p);
+  const float sound = game.battle.soundFactor;
   switch (meets) {
     case Meets::Enemy: {
-      explode(game, centre.x, centre.y, role::jetColourOf(shot.shooter.other()));
+      explode(game.machine, sound, centre.x, centre.y, role::jetColourOf(shot.shooter.other()));
       crashJet(game, shot.shooter.other());
       levelJetsAfterCrash(game);
       return awardHit(game);
     }
     case Meets::Paratrooper:
-      explode(game, centre.x, centre.y, role::kParatrooper);
+      explode(game.machine, sound, centre.x, centre.y, role::kParatrooper);
       return losePromotion(game, role::kParatrooper, LossWording::Shot);
     case Meets::Scenery:
       // In the second segment the wipe can already end the shot, before any crater.
       if (wipeSegment(game, shot.segment) && shot.segment == ShotSegment::Second) {
         return endTurn(game);
       }
-      digCrater(game);
+      digCrater(game.machine, shot, game.battle.craterRadius, sound);
       return endTurn(game);
     case Meets::Nothing:
       break;
@@ -107,7 +105,7 @@ Flow outcome(Game& game, Meets meets, const StepPoint& p) {
 // follows the height, and wipes the first segment's trail at the bounce.
 class FlightMarks : public CourseWatcher {
  public:
-  explicit FlightMarks(Game& game) : game_(game) {}
+  explicit FlightMarks(GameState& game) : game_(game) {}
 
   bool onStep(float x, float y) override {
     game_.screen.plot(x, y, game_.shot.trailColour);
@@ -123,12 +121,12 @@ class FlightMarks : public CourseWatcher {
   }
 
  private:
-  Game& game_;
+  GameState& game_;
 };
 
 }  // namespace
 
-Flow fireShot(Game& game, SoldierNumber soldierNumber) {
+Outcome fireShot(GameState& game, SoldierNumber soldierNumber) {
   game.discardKeys(keys::kEnter);
   Soldier& soldier = game.soldier(soldierNumber);
   soldier.sortieShots += 1;
@@ -140,7 +138,7 @@ Flow fireShot(Game& game, SoldierNumber soldierNumber) {
   aimShot(shot, soldierNumber, jet.x, jet.y, jet.angle, game.battle.jetSize);
   FlightMarks marks(game);
   const CourseEnd end = followCourse(shot, game.screen, game.battle.skyColour, marks);
-  if (end.meets != Meets::Nothing) return outcome(game, end.meets, end.step);
+  if (end.meets != Meets::Nothing) return outcomeOfMeeting(game, end.meets, end.step);
   wipeSegment(game, shot.segment);
   return endTurn(game);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "state/game.h"
+#include "combat/outcome.h"
+#include "state/game_state.h"
 
 namespace zeva {
 
-// The whole flight of one shot and its outcome: Flow::StartTurn after a miss or a
-// crater (turn passed), or whatever awardHit / losePromotion continue at.
-Flow fireShot(Game& game, SoldierNumber soldierNumber);
+// The whole flight of one shot and its outcome: Outcome::TurnPassed after a miss or a
+// crater, or what awardHit or losePromotion gave.
+Outcome fireShot(GameState& game, SoldierNumber soldierNumber);
 
 }  // namespace zeva

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "state/angles.h"
 #include "state/colour_roles.h"
 
 namespace zeva {
@@ -92,12 +93,12 @@ void aimShot(Shot& shot, SoldierNumber shooter, float x, float y, float angle, f
   shot.segment = ShotSegment::First;
   shot.bounceDir = 1;
   shot.bounceOffset = kTopBounceOffset;
-  // The start point is drawn with the jet's 6.283 conversion, the slope with 3.14.
-  const float d = angle * 6.283f / 360.0f;
+  // The start point is placed with the jets' full turn, the slope with 3.14.
+  const float nose = radiansOf(angle);
   const float reach = jetSize + 6;
-  shot.x0 = x + std::cos(d) * reach;
-  shot.y0 = y + std::sin(d) * reach;
-  shot.theta = angle * 3.14f / 180.0f;
+  shot.x0 = x + std::cos(nose) * reach;
+  shot.y0 = y + std::sin(nose) * reach;
+  shot.theta = angle * kHalfTurn / 180.0f;
 }
 
 StepPoint pointAt(const Shot& shot, ShotSegment segment, float t) {

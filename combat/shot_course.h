@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/screen.h"
+#include "combat/meets.h"
+#include "machine/screen.h"
 #include "state/records.h"
 
 namespace zeva {
@@ -9,8 +10,6 @@ namespace zeva {
 // bottom of the band, the second segment, and the pixel test that tells what it meets.
 // The flight in the game and the computer pilot's forecasts both follow it; only the
 // flight draws and sounds.
-
-enum class Meets { Nothing, Enemy, Scenery, Paratrooper };
 
 // The shot lives between these heights.
 inline constexpr float kBandTop = 21;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_checks.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zeva;

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "game/flow.h"
-#include "platform/codepage.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "machine/codepage.h"
+#include "machine/errors.h"
+#include "backends/headless/headless_backend.h"
+#include "machine/machine.h"
 
 // What every fuzz target shares: a broken promise is a finding, reported and aborted.
 namespace zeva::fuzz {

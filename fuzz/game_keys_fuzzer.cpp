@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_checks.h"
-#include "platform/keyboard.h"
+#include "machine/keyboard.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ class KeyFeed : public zeva::HeadlessBackend {
  public:
   KeyFeed(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-  void pollKeys(zeva::Keyboard& keyboard, bool waiting) override {
-    if (!waiting) return;
+  void pollKeys(zeva::KeyBuffer& keys, zeva::PollState state) override {
+    if (!state.waiting) return;
     if (next_ == size_) throw zeva::ProgramEnd(0);
-    keyboard.press(keyOfByte(data_[next_++]));
+    keys.press(keyOfByte(data_[next_++]));
   }
 
  private:

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_checks.h"
-#include "platform/speaker.h"
+#include "machine/speaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zeva;

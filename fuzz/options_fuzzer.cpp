@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "fuzz/fuzz_checks.h"
+#include "scenes/scene_count.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zeva;
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const Options options = parseOptions(arguments);
     if (options.scene)
-      zeva::fuzz::require(*options.scene >= 1 && *options.scene <= 9, "scene 1..9");
+      zeva::fuzz::require(*options.scene >= 1 && *options.scene <= kSceneCount, "a scene number");
     if (options.clockSeconds) {
       zeva::fuzz::require(*options.clockSeconds >= 0 && *options.clockSeconds < 86400,
                           "a time of day");

@@ -7,12 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "backends/replay/replay_backend.h"
 #include "fuzz/fuzz_checks.h"
-#include "platform/replay/replay_backend.h"
+#include "scenes/scene_count.h"
 
 namespace {
-// Enough for a few sorties; longer recordings only make an input slow, not new.
+// Enough for a few sorties; longer recordings only make an input slow, not new. A
+// recording may also ask for billions of idle key reads before its next key, which the
+// game faithfully waits through: as slow, and no newer.
 constexpr std::size_t kMostEvents = 4000;
+constexpr std::uint64_t kMostSteps = 100000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,12 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   Recording recording;
   try {
-    recording = parseRecording(text, "fuzz.rec");
+    recording = parseRecording(text, "fuzz.rec", kSceneCount);
   } catch (const ReplayError& error) {
     requireNamedError(error);
     return 0;
   }
   if (recording.events.size() > kMostEvents) return 0;
+  if (!recording.events.empty() && recording.events.back().step > kMostSteps) return 0;
   try {
     // The first step is taken at once: a recording may already differ there.
     ReplayBackend backend(std::move(recording), "fuzz.rec");

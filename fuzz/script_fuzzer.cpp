@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_checks.h"
-#include "platform/headless/script.h"
+#include "backends/headless/script.h"
 
 namespace {
 // Enough for a few sorties; more keys only make an input slow, not new.

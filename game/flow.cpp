@@ -11,15 +11,16 @@
 #include "combat/shot.h"
 #include "game/key_reading.h"
 #include "game/menus.h"
-#include "platform/palette.h"
+#include "machine/palette.h"
 #include "scenes/scene.h"
+#include "scenes/scene_table.h"
+#include "scenes/scenery.h"
 #include "state/ranks.h"
 
 namespace zeva {
 
 namespace {
 
-constexpr float kSceneCount = 9;
 constexpr float kExitTones = 10, kExitToneStep = 120;
 constexpr float kExitFlightSteps = 170;
 
@@ -45,17 +46,15 @@ void startProgram(Game& game) {
   game.flow = Flow::Title;
 }
 
-void drawBattlefield(Game& game) {
-  Screen& screen = game.screen;
+void drawBattlefield(Screen& screen) {
   screen.drawLine(0, 18, 640, 450, colour::kBlack, LineKind::FilledBox);
-  screen.drawLine(8, 19, 632, 359, colour::kDarkGrey, LineKind::Box);
-  screen.drawLine(9, 20, 631, 358, colour::kDarkGrey, LineKind::Box);
+  drawFieldFrame(screen);
 }
 
 // The scene is drawn from a fresh seed; the jets, the floor and the crater follow it.
 void chooseScene(Game& game) {
   game.reseedFromClock();
-  game.battle.sceneNumber = std::floor(game.randomUnit() * kSceneCount + 1);
+  game.battle.sceneNumber = std::floor(game.randomUnit() * static_cast<float>(kSceneCount) + 1);
   if (game.forcedScene) game.battle.sceneNumber = static_cast<float>(*game.forcedScene);
   const std::optional<SceneLayout> layout = drawScene(game.machine, game.battle.sceneNumber);
   if (!layout) return;
@@ -75,10 +74,10 @@ Flow prepareHelicopter(Game& game, SoldierNumber soldierNumber) {
     const float mode = std::floor(game.randomUnit() * 2 + 1);
     battle.heliMode[i] = mode == 2 ? HelicopterMode::Jerky : HelicopterMode::Steady;
     battle.heliPhase[i] = HelicopterPhase::ReadDie;
-    drawPanel(game, soldierNumber);
+    drawPanel(game.screen, battle, game.soldiers, game.jets, soldierNumber);
     return Flow::KeyLoop;
   }
-  drawPanel(game, soldierNumber);
+  drawPanel(game.screen, battle, game.soldiers, game.jets, soldierNumber);
   battle.heliPhase[i] = HelicopterPhase::ThrowDie;
   return battle.heliRoll[i] == 1 ? Flow::HelicopterAttack : Flow::KeyLoop;
 }
@@ -121,10 +120,10 @@ Flow runFlowPoint(Game& game) {
       return keyLoop(game);
     case Flow::HelicopterAttack:
       return helicopterAttack(game);
-    case Flow::WaitNextSortie:
+    case Flow::WaitForNextSortie:
       return waitForNextSortie(game);
     case Flow::WaitBattleEnd:
-      return waitAfterBattleEnd(game);
+      return waitBattleEnd(game);
     case Flow::BattleReport:
       return battleReport(game);
     case Flow::EndMenu:
@@ -143,26 +142,29 @@ Flow startSortie(Game& game) {
   // A held Enter must not reach the new sortie.
   game.discardKeys(keys::kEnter);
   resetSortie(game);
-  drawTopLine(game);
-  drawBattlefield(game);
+  Screen& screen = game.screen;
+  const BattleState& battle = game.battle;
+  drawTopLine(screen, battle.barImage);
+  drawBattlefield(screen);
   chooseScene(game);
-  drawJet(game, kSoldier1);
-  drawJet(game, kSoldier2);
-  drawPanel(game, kSoldier1);
-  drawFuelGauge(game, kSoldier1);
-  drawSoldierPanel(game, kSoldier2);
-  drawFuelGauge(game, kSoldier2);
+  for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
+    drawJet(screen, game.jet(soldier), battle.jetSize);
+  }
+  drawPanel(screen, battle, game.soldiers, game.jets, kSoldier1);
+  drawFuelGauge(screen, kSoldier1, game.jet(kSoldier1).fuel, battle.fuelScale);
+  drawSoldierPanel(screen, battle, kSoldier2, game.soldier(kSoldier2), game.jet(kSoldier2));
+  drawFuelGauge(screen, kSoldier2, game.jet(kSoldier2).fuel, battle.fuelScale);
   return Flow::StartTurn;
 }
 
 Flow startTurn(Game& game) {
   // Every Enter read here starts the turn over, so a held Enter never fires twice.
   do {
-    wipeTurnMarks(game);
+    wipeTurnMarks(game.screen);
     game.reseedFromClock();
   } while (keys::lastChar(game.readKey()) == keys::kEnter);
   const SoldierNumber soldierNumber = game.battle.turn;
-  drawSight(game, soldierNumber.other());
+  drawSight(game.screen, soldierNumber.other());
   return prepareHelicopter(game, soldierNumber);
 }
 
@@ -172,14 +174,13 @@ Flow keyLoop(Game& game) {
     const char key = readKeyCharacter(game);
     if (const std::optional<FlightStep> step = flightStepOf(key)) {
       // Only an emptied tank ends the turn from here.
-      if (const std::optional<Flow> sortieEnd = flyJet(game, soldierNumber, *step)) {
-        return *sortieEnd;
-      }
-      continue;
+      const Outcome outcome = flyJet(game, soldierNumber, *step);
+      if (outcome == Outcome::TurnGoesOn) continue;
+      return flowAfter(outcome);
     }
     switch (key) {
       case keys::kEnter:
-        return fireShot(game, soldierNumber);
+        return flowAfter(fireShot(game, soldierNumber));
       case keys::kEscape:
         return Flow::ExitSequence;
       case 'R':
@@ -202,6 +203,23 @@ Flow keyLoop(Game& game) {
   }
 }
 
+Flow flowAfter(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::TurnGoesOn:
+      return Flow::KeyLoop;
+    case Outcome::TurnPassed:
+      return Flow::StartTurn;
+    case Outcome::Hit:
+    case Outcome::PromotionLost:
+      return Flow::WaitForNextSortie;
+    case Outcome::BattleWon:
+      return Flow::WaitBattleEnd;
+    case Outcome::EscapePressed:
+      return Flow::ExitSequence;
+  }
+  return Flow::ExitSequence;
+}
+
 std::optional<Flow> restartFlow(Game& game) {
   switch (askRestart(game)) {
     case RestartAnswer::Restart:
@@ -214,11 +232,13 @@ std::optional<Flow> restartFlow(Game& game) {
   return std::nullopt;
 }
 
-Flow helicopterAttack(Game& game) { return helicopterAttack(game, game.battle.turn); }
+Flow helicopterAttack(Game& game) {
+  return flowAfter(attackWithHelicopter(game, game.battle.turn));
+}
 
 Flow waitForNextSortie(Game& game) { return waitUnderMessage(game, Flow::StartSortie); }
 
-Flow waitAfterBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
+Flow waitBattleEnd(Game& game) { return waitUnderMessage(game, Flow::BattleReport); }
 
 Flow battleReport(Game& game) {
   // A double promotion from 10 gives 12; the ladder, and the report, end at 11.
@@ -236,12 +256,12 @@ Flow exitSequence(Game& game) {
     Jet& left = game.jet(kSoldier1);
     left.x -= 1;
     left.angle = 180;
-    redrawJet(game, kSoldier1);
+    redrawJet(game.screen, left, game.battle.jetSize, game.battle.skyColour);
     Jet& right = game.jet(kSoldier2);
     right.x += 1;
     right.angle = 0;
-    redrawJet(game, kSoldier2);
-    game.machine.backend.silentAnimationStep();
+    redrawJet(game.screen, right, game.battle.jetSize, game.battle.skyColour);
+    game.machine.silentAnimationStep();
   }
   return Flow::End;
 }

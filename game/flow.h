@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "state/game.h"
+#include "combat/outcome.h"
+#include "game/game.h"
 
 namespace zeva {
 
@@ -29,7 +30,7 @@ Flow helicopterAttack(Game& game);
 // The waits under the messages that close a sortie and the battle: Esc leaves, R asks
 // for a restart, the space bar goes on.
 Flow waitForNextSortie(Game& game);
-Flow waitAfterBattleEnd(Game& game);
+Flow waitBattleEnd(Game& game);
 // The battle report; continues at Flow::EndMenu.
 Flow battleReport(Game& game);
 // The end menu (game/menus.cpp): Flow::Title, Flow::History or Flow::ExitSequence.
@@ -37,6 +38,9 @@ Flow showEndMenu(Game& game);
 // The history page (game/menus.cpp); continues at Flow::EndMenu.
 Flow showHistory(Game& game);
 Flow exitSequence(Game& game);  // returns Flow::End
+
+// Where the flow goes on after what a combat operation ended in.
+Flow flowAfter(Outcome outcome);
 
 // The restart dialog's answer as the flow point it leads to; nothing when the soldier
 // declined and the caller goes on where it was. The key loop and the waits ask it.

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "platform/keyboard.h"
-#include "state/game.h"
+#include "game/game.h"
+#include "machine/keyboard.h"
 
 namespace zeva {
 

@@ -5,7 +5,7 @@
 #include "game/flow.h"
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
-#include "platform/palette.h"
+#include "machine/palette.h"
 
 namespace zeva {
 
@@ -81,7 +81,7 @@ RestartAnswer readRestartAnswer(Game& game) {
 
 RestartAnswer askRestart(Game& game) {
   Screen& screen = game.screen;
-  game.dialogSave = screen.grabImage(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom);
+  const ImageBlock hidden = screen.grabImage(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom);
   screen.drawLine(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, colour::kBlue,
                   LineKind::FilledBox);
   screen.drawLine(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, colour::kLightGrey,
@@ -91,7 +91,7 @@ RestartAnswer askRestart(Game& game) {
   const RestartAnswer answer = readRestartAnswer(game);
   game.restartDialogOpen = false;
   if (answer == RestartAnswer::Declined) {
-    screen.putImage(kDialogLeft, kDialogTop, game.dialogSave, PutMode::Replace);
+    screen.putImage(kDialogLeft, kDialogTop, hidden, PutMode::Replace);
   }
   return answer;
 }

@@ -1,6 +1,6 @@
 #include "game/screen_texts.h"
 
-#include "platform/codepage.h"
+#include "machine/codepage.h"
 
 namespace zeva {
 

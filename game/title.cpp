@@ -2,14 +2,19 @@
 
 #include "combat/jet.h"
 #include "game/flow.h"
+#include "game/game.h"
 #include "game/key_reading.h"
 #include "game/screen_texts.h"
-#include "platform/palette.h"
+#include "machine/palette.h"
+#include "scenes/scenery.h"
 #include "state/colour_roles.h"
 
 namespace zeva {
 
 namespace {
+
+// The title's frame is the battlefield's, three rows deeper.
+constexpr float kTitleFrameExtraDepth = 3;
 
 // A first name of one blank is the way out of the registration.
 const std::string kQuitName = " ";
@@ -81,8 +86,7 @@ void drawTitle(Screen& screen) {
   drawJetPicture(screen, kLargeJet);
   printPlacedTexts(screen, gameNameTexts());
   drawJetPicture(screen, kInnerSilhouette);
-  screen.drawLine(8, 19, 632, 362, colour::kDarkGrey, LineKind::Box);
-  screen.drawLine(9, 20, 631, 361, colour::kDarkGrey, LineKind::Box);
+  drawFieldFrame(screen, kTitleFrameExtraDepth);
   for (const JetPicture& picture : kSoldierJets) drawJetPicture(screen, picture);
   printPlacedTexts(screen, keyListTexts());
 }

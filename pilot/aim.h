@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <limits>
+#include <vector>
 
 #include "combat/shot_course.h"
 
@@ -20,28 +22,37 @@ struct ShotForecast {
   Meets meets = Meets::Nothing;
   // The course's nearest approach to the centre of the enemy jet, in pixels.
   float nearest = std::numeric_limits<float>::infinity();
+  int steps = 0;             // the course steps followed, the measure of the forecast's work
+  float endX = 0, endY = 0;  // the last pixel the course reached
 };
 
 // Follows the course of the shot the soldier's jet would fire from the pose over the
-// current picture, exactly as the shot flies it, but marks nothing.
+// current picture, exactly as the shot flies it, but marks nothing. The course is
+// followed until it has passed the target, (tx, ty), noting how near it came; the
+// target is the enemy's centre unless given.
 ShotForecast forecastShot(const Game& game, SoldierNumber shooter, const Pose& pose);
+ShotForecast forecastShotToward(const Game& game, SoldierNumber shooter, const Pose& pose, float tx,
+                                float ty);
 
-// A pose to shoot from, with the run of angles around it that hit as well.
-struct AimChoice {
-  Pose pose;
-  bool hits = false;
-  float nearest = std::numeric_limits<float>::infinity();
-  float lowestHit = 0, highestHit = 0;  // the hitting run that holds pose.angle
-  int keys = 0;                         // flight steps and turns to get there
+// Where the straight line and the lines bounced off the top and off the bottom of the band
+// aim for a target at (tx, ty): the target and its mirror images, as an unfolded course
+// meets them.
+struct AimPoint {
+  float x, y;
 };
+std::array<AimPoint, 3> aimPointsOf(float tx, float ty);
+// How far a course at the angle rises or falls for each pixel it flies sideways (down
+// is positive), before its bounce.
+float riseAt(float angle);
+// The angle whose course from (x, y) runs through (tx, ty), before the jet's limits.
+float angleThrough(SoldierNumber shooter, float x, float y, float tx, float ty);
 
-// The pose with a hitting shot that the jet reaches with the fewest keys, using at most
-// `moves` flight steps; failing that, the current position and its nearest miss.
-AimChoice choosePose(const Game& game, SoldierNumber shooter, int moves);
-// The best angle from where the jet stands now.
-AimChoice chooseAngle(const Game& game, SoldierNumber shooter);
-// True when the enemy jet, where it stands, has an angle whose shot meets this soldier's.
-bool enemyHasLine(const Game& game, SoldierNumber soldier);
+// The angles on the turn keys' half-degree grid whose courses from (x, y) may pass within
+// `reach` pixels of (tx, ty): around the straight line and the lines bounced off the top
+// and off the bottom of the band, within the jet's limits. With `centresOnly`, only the
+// angles next to each line.
+std::vector<float> anglesToward(SoldierNumber shooter, float x, float y, float tx, float ty,
+                                float reach, bool centresOnly);
 
 // What a bomb released now, with the helicopter at x, would meet as it falls (as long as
 // the helicopter keeps a pace of one pixel a step).

@@ -1,7 +1,7 @@
 #include "pilot/key_request.h"
 
 #include "game/flow.h"
-#include "state/game.h"
+#include "game/game.h"
 
 namespace zeva {
 
@@ -17,7 +17,7 @@ KeyRequest keyRequestOf(const Game& game) {
       return {Ask::Turn, turn};
     case Flow::HelicopterAttack:
       return {Ask::HelicopterAttack, turn};
-    case Flow::WaitNextSortie:
+    case Flow::WaitForNextSortie:
       // Every end of a sortie has passed the turn on: the wait is the one who ended it.
       return {Ask::GoOn, turn.other()};
     case Flow::WaitBattleEnd:

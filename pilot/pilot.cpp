@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "combat/helicopter.h"
 #include "combat/jet.h"
+#include "game/game.h"
+#include "machine/keyboard.h"
 #include "pilot/aim.h"
-#include "platform/keyboard.h"
-#include "state/game.h"
+#include "pilot/search.h"
 
 namespace zeva {
 
@@ -16,16 +18,49 @@ namespace {
 
 // Fuel left in the tank whatever the pilot flies: an empty tank costs a promotion.
 constexpr float kFuelReserve = 10;
-// A turn that flies farther than this shows the pilot wandering, not aiming.
-constexpr int kMostMovesPerTurn = 40;
+// The farthest a pilot with no shot flies to get out of the enemy's lines.
+constexpr int kMostEscapeMoves = 24;
+constexpr int kEscapeStride = 2;
+// The places looked at for the way out, each a look at all the enemy's lines: a bound on
+// the decision's time.
+constexpr int kMostEscapeTries = 32;
 
+// What sets the levels apart: how far and how hard the search looks, and how a person
+// would miss.
 struct Skill {
+  int mostMoves;          // flight steps a turn may spend on finding its shot
+  SearchLimits search;    // its moves are the fewer of mostMoves and the fuel to spare
   int aimError;           // the largest aiming error, in half-degree turns
   double wastedMoveOdds;  // how often a flight step serves nothing
   int releaseError;       // the largest error of a bomb's release, in pixels
+  bool dodges;            // flies out of the enemy's lines when it has no shot
+  bool digs;              // with no line anywhere, shoots a way through the scenery
 };
-// Indexed by level - 1. Level 3 takes the best course it finds.
-constexpr Skill kSkills[3] = {{3, 0.4, 6}, {1, 0.15, 3}, {0, 0, 0}};
+// Level 3's course steps a turn: its decisions stay under 50 ms. The page's build follows
+// a course more slowly (bench/README.md), and so looks a little less far.
+#ifdef __EMSCRIPTEN__
+constexpr long kBestStepBudget = 480'000;
+#else
+constexpr long kBestStepBudget = 800'000;
+#endif
+// Indexed by level - 1. Level 3 takes the best course it finds; the budgets keep a
+// decision well under 50 ms.
+constexpr Skill kSkills[3] = {
+    {12,
+     {.finestStride = 4, .wholeWindows = false, .stepBudget = 100'000},
+     4,
+     0.4,
+     6,
+     false,
+     false},
+    {40, {.finestStride = 2, .wholeWindows = true, .stepBudget = 600'000}, 2, 0.15, 3, true, true},
+    {140,
+     {.finestStride = 1, .wholeWindows = true, .stepBudget = kBestStepBudget},
+     0,
+     0,
+     0,
+     true,
+     true}};
 
 const std::string kEnter(1, keys::kEnter);
 const std::string kEscape(1, keys::kEscape);
@@ -52,6 +87,18 @@ std::string flightKey(FlightStep step) {
 
 void repeatKey(std::deque<std::string>& keys, FlightStep step, float count) {
   for (float i = 0; i < count; ++i) keys.push_back(flightKey(step));
+}
+
+// Draws straight from the generator's numbers, which every standard library gives alike;
+// its distributions differ between libraries, and the page's is not the window's.
+int drawBetween(std::mt19937& generator, int lowest, int highest) {
+  const auto span = static_cast<std::uint32_t>(highest - lowest) + 1;
+  return lowest + static_cast<int>(generator() % span);
+}
+
+bool drawWithOdds(std::mt19937& generator, double odds) {
+  constexpr double kGeneratorRange = 4294967296.0;  // 2 to the 32
+  return static_cast<double>(generator()) < odds * kGeneratorRange;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -116,10 +163,9 @@ std::string Pilot::turnKey(const Game& game) {
       case Stage::Shield: {
         stage_ = Stage::Aim;
         const auto start = Clock::now();
-        const bool threatened =
-            game.soldier(settings_.soldier).shields > 0 && enemyHasLine(game, settings_.soldier);
+        const bool shield = needsShield(game);
         timed(secondsSince(start));
-        if (threatened) return kShieldKey;
+        if (shield) return kShieldKey;
         break;
       }
       case Stage::Aim:
@@ -134,40 +180,92 @@ std::string Pilot::turnKey(const Game& game) {
 
 void Pilot::planFlight(const Game& game) {
   const Jet& jet = game.jet(settings_.soldier);
-  const int moves = std::clamp(static_cast<int>(jet.fuel - kFuelReserve), 0, kMostMovesPerTurn);
-  const auto start = Clock::now();
-  const AimChoice choice = choosePose(game, settings_.soldier, moves);
-  timed(secondsSince(start));
-  const float dx = choice.pose.x - jet.x, dy = choice.pose.y - jet.y;
-  repeatKey(keys_, dx > 0 ? FlightStep::MoveRight : FlightStep::MoveLeft, std::fabs(dx));
-  repeatKey(keys_, dy > 0 ? FlightStep::Descend : FlightStep::Climb, std::fabs(dy));
-
   const Skill& skill = kSkills[settings_.level - 1];
-  const float flown = std::fabs(dx) + std::fabs(dy);
-  if (jet.fuel - flown > kFuelReserve &&
-      std::bernoulli_distribution(skill.wastedMoveOdds)(generator_)) {
+  const int spare = std::max(0, static_cast<int>(jet.fuel - kFuelReserve));
+  SearchLimits limits = skill.search;
+  limits.moves = std::min(spare, skill.mostMoves);
+
+  const auto start = Clock::now();
+  const Plan plan = findPlan(game, settings_.soldier, limits, courses_, skill.digs);
+  planHits_ = plan.hits();
+  float x = plan.pose.x, y = plan.pose.y;
+  if (!planHits_ && skill.dodges && enemyHasLineOn(game, settings_.soldier, x, y)) {
+    // No shot, and the enemy has one: the nearest place out of its lines.
+    const int most = std::min(spare, kMostEscapeMoves);
+    const FlightLimits& flight = flightLimitsOf(settings_.soldier);
+    bool out = false;
+    int tries = 0;
+    for (int moves = kEscapeStride; moves <= most && !out; moves += kEscapeStride) {
+      for (int side = 0; side <= moves && !out; side += kEscapeStride) {
+        for (const float dx : {static_cast<float>(side), -static_cast<float>(side)}) {
+          for (const float dy :
+               {static_cast<float>(moves - side), -static_cast<float>(moves - side)}) {
+            const float toX = jet.x + dx, toY = jet.y + dy;
+            if (out || tries >= kMostEscapeTries || toX < flight.minX || toX > flight.maxX ||
+                toY < kCeilingY || toY > game.battle.floorY) {
+              continue;
+            }
+            ++tries;
+            if (!enemyHasLineOn(game, settings_.soldier, toX, toY)) {
+              x = toX;
+              y = toY;
+              out = true;
+            }
+          }
+        }
+      }
+    }
+  }
+  timed(secondsSince(start));
+  if (planHits_) ++thinking_.turnsWithAHit;
+  flyTo(game, x, y);
+
+  const float flown = std::fabs(x - jet.x) + std::fabs(y - jet.y);
+  if (jet.fuel - flown > kFuelReserve && drawWithOdds(generator_, skill.wastedMoveOdds)) {
     // Up or down, whichever stays inside the field.
-    const float y = choice.pose.y;
     repeatKey(keys_, y > kCeilingY ? FlightStep::Climb : FlightStep::Descend, 1);
   }
+}
+
+void Pilot::flyTo(const Game& game, float x, float y) {
+  const Jet& jet = game.jet(settings_.soldier);
+  const float dx = x - jet.x, dy = y - jet.y;
+  repeatKey(keys_, dx > 0 ? FlightStep::MoveRight : FlightStep::MoveLeft, std::fabs(dx));
+  repeatKey(keys_, dy > 0 ? FlightStep::Descend : FlightStep::Climb, std::fabs(dy));
+}
+
+bool Pilot::needsShield(const Game& game) {
+  // A shot that hits ends the sortie: no shield is needed after it.
+  if (game.soldier(settings_.soldier).shields <= 0) return false;
+  if (planFromHere(game, settings_.soldier, courses_, false).hits()) return false;
+  const Jet& jet = game.jet(settings_.soldier);
+  return enemyHasLineOn(game, settings_.soldier, jet.x, jet.y);
 }
 
 void Pilot::planAim(const Game& game) {
   const Jet& jet = game.jet(settings_.soldier);
   const auto start = Clock::now();
-  const AimChoice choice = chooseAngle(game, settings_.soldier);
-  timed(secondsSince(start));
-  float angle = choice.pose.angle;
   const Skill& skill = kSkills[settings_.level - 1];
+  const Plan plan = planFromHere(game, settings_.soldier, courses_, skill.digs);
+  float angle = plan.pose.angle;
   if (skill.aimError > 0) {
-    // A person aims for the middle of what hits, and misses by a little.
-    const float middle = std::round((choice.lowestHit + choice.highestHit)) / 2;
-    const int error =
-        std::uniform_int_distribution<int>(-skill.aimError, skill.aimError)(generator_);
+    // A person aims for the middle of what hits, and misses by a little; never into a
+    // paratrooper when the true aim spares them.
+    const float middle = std::round(plan.lowestHit + plan.highestHit) / 2;
+    const int error = drawBetween(generator_, -skill.aimError, skill.aimError);
     const FlightLimits& limits = flightLimitsOf(settings_.soldier);
-    angle = std::clamp(middle + 0.5f * static_cast<float>(error), limits.minAngle, limits.maxAngle);
+    const float erred = std::clamp(middle + kNoseTurnStep * static_cast<float>(error),
+                                   limits.minAngle, limits.maxAngle);
+    if (courses_.forecast(game, settings_.soldier, {jet.x, jet.y, erred}).meets !=
+        Meets::Paratrooper) {
+      angle = erred;
+    }
   }
-  const float turns = std::fabs(angle - jet.angle) / 0.5f;
+  const bool aimedToHit =
+      courses_.forecast(game, settings_.soldier, {jet.x, jet.y, angle}).meets == Meets::Enemy;
+  timed(secondsSince(start));
+  if (aimedToHit) ++thinking_.turnsAimedToHit;
+  const float turns = std::fabs(angle - jet.angle) / kNoseTurnStep;
   repeatKey(keys_, angle > jet.angle ? FlightStep::TurnClockwise : FlightStep::TurnCounterclockwise,
             turns);
   keys_.push_back(kEnter);
@@ -221,12 +319,14 @@ void Pilot::chooseRelease(const Game& game) {
   }
   if (!first) return;
   const int error = kSkills[settings_.level - 1].releaseError;
-  const int miss = std::uniform_int_distribution<int>(-error, error)(generator_);
+  const int miss = drawBetween(generator_, -error, error);
   releaseX_ = std::round((*first + *last) / 2) + static_cast<float>(miss);
 }
 
 void Pilot::timed(double seconds) {
   if (request_.ask == Ask::Turn) thinking_.totalSeconds += seconds;
+  ++thinking_.decisions;
+  thinking_.decisionSeconds += seconds;
   thinking_.longestSeconds = std::max(thinking_.longestSeconds, seconds);
 }
 

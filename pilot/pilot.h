@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pilot/key_request.h"
+#include "pilot/search.h"
 
 namespace zeva {
 
@@ -19,11 +20,15 @@ struct PilotSettings {
   std::uint32_t seed = 1;           // of the pilot's own generator, never the game's
 };
 
-// How long the pilot thought, for the figures of a measured run.
+// How the pilot thought, for the figures of a measured run.
 struct ThinkingTime {
-  int turns = 0;              // turns it chose a shot for
-  double totalSeconds = 0;    // all its choosing in those turns
-  double longestSeconds = 0;  // the longest single piece of choosing, attacks included
+  int turns = 0;               // turns it chose a shot for
+  int turnsWithAHit = 0;       // turns its search found a hitting plan in
+  int turnsAimedToHit = 0;     // turns it fired a shot forecast to hit
+  int decisions = 0;           // timed pieces of choosing, attacks included
+  double totalSeconds = 0;     // all its choosing in those turns
+  double decisionSeconds = 0;  // all its decisions, attacks included
+  double longestSeconds = 0;   // the longest decision
 };
 
 // The computer flying one soldier. It reads the game's state and picture, never writes
@@ -36,9 +41,11 @@ class Pilot {
   // Every read of the keyboard, whoever it is for: a new request starts the work over.
   void observe(const KeyRequest& request);
   // The key to press at this read of a request of this pilot's, or "" for none.
-  // `waiting` as Backend::pollKeys has it: only the helicopter's flight, which never
+  // `waiting` as PollState has it: only the helicopter's flight, which never
   // waits, takes a key at other reads.
   std::string keyAt(const Game& game, bool waiting);
+  // The next read starts the work over, as at a new request.
+  void startOver() { request_ = {}; }
   // A person pressed Esc: from now on it heads for the way out.
   void leave() { leaving_ = true; }
 
@@ -51,6 +58,8 @@ class Pilot {
   std::string turnKey(const Game& game);
   std::string helicopterKey(const Game& game, bool waiting);
   void planFlight(const Game& game);
+  void flyTo(const Game& game, float x, float y);
+  bool needsShield(const Game& game);
   void planAim(const Game& game);
   void chooseRelease(const Game& game);
   void timed(double seconds);
@@ -65,6 +74,8 @@ class Pilot {
   bool releaseSought_ = false;
   std::optional<float> releaseX_;  // where the helicopter drops the bomb
   std::deque<std::string> keys_;
+  CourseCache courses_;
+  bool planHits_ = false;  // the flight of this turn heads for a hitting shot
   ThinkingTime thinking_;
 };
 

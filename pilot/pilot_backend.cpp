@@ -1,20 +1,33 @@
 #include "pilot/pilot_backend.h"
 
+#include "game/game.h"
 #include "pilot/key_request.h"
-#include "state/game.h"
 
 namespace zeva {
 
 PilotBackend::PilotBackend(Backend& inner, double keyInterval)
     : inner_(inner), keyInterval_(keyInterval) {}
 
-void PilotBackend::attach(const Game& game, Screen& screen) {
-  game_ = &game;
-  inbox_.emplace(noKeys_, screen);
-}
+void PilotBackend::attach(const Game& game) { game_ = &game; }
 
 void PilotBackend::addPilot(const PilotSettings& settings) {
   pilots_.push_back(std::make_unique<Pilot>(settings));
+}
+
+void PilotBackend::setFlying(SoldierNumber soldier, bool flying) {
+  bool& grounded = grounded_[soldier.index()];
+  if (grounded == !flying) return;
+  grounded = !flying;
+  if (!flying) return;
+  for (const auto& pilot : pilots_) {
+    if (pilot->soldier() == soldier) pilot->startOver();
+  }
+}
+
+std::size_t PilotBackend::flyingPilots() const {
+  std::size_t flying = 0;
+  for (const auto& pilot : pilots_) flying += grounded_[pilot->soldier().index()] ? 0 : 1;
+  return flying;
 }
 
 Pilot* PilotBackend::pilotAsked() {
@@ -22,31 +35,34 @@ Pilot* PilotBackend::pilotAsked() {
   for (const auto& pilot : pilots_) pilot->observe(request);
   if (request.ask == Ask::Nothing) return nullptr;
   for (const auto& pilot : pilots_) {
-    if (request.soldier == pilot->soldier()) return pilot.get();
+    if (request.soldier == pilot->soldier()) {
+      return grounded_[pilot->soldier().index()] ? nullptr : pilot.get();
+    }
   }
   // The title and the end menu belong to no soldier: the computer answers them only
   // when it flies both.
-  if (!request.soldier && pilots_.size() == 2) return pilots_.front().get();
+  if (!request.soldier && flyingPilots() == 2) return pilots_.front().get();
   return nullptr;
 }
 
-void PilotBackend::pollKeys(Keyboard& keyboard, bool waiting) {
-  if (!inbox_) {
-    inner_.pollKeys(keyboard, waiting);
+void PilotBackend::pollKeys(KeyBuffer& buffer, PollState state) {
+  if (game_ == nullptr) {
+    inner_.pollKeys(buffer, state);
     return;
   }
+  const bool waiting = state.waiting;
   Pilot* pilot = pilotAsked();
   std::string key;
-  if (pilot != nullptr && keyboard.pending() == 0) {
+  if (pilot != nullptr && buffer.empty()) {
     const bool soundOn = game_->battle.soundFactor != 0;
     const bool due = !waiting || !soundOn || inner_.now() >= lastTyped_ + keyInterval_;
     if (due) key = pilot->keyAt(*game_, waiting);
   }
   // A wait the pilot answers is no wait for the back end: a script keeps its keys.
-  inner_.pollKeys(*inbox_, waiting && key.empty());
-  const bool demo = pilots_.size() == 2;
-  while (inbox_->pending() > 0) {
-    const std::string person = inbox_->pollKey();
+  inner_.pollKeys(inbox_, {.waiting = waiting && key.empty(), .idle = state.idle && key.empty()});
+  const bool demo = flyingPilots() == 2;
+  while (!inbox_.empty()) {
+    const std::string person = inbox_.take();
     const bool escape = keys::lastChar(person) == keys::kEscape;
     // Esc may fall on a read that drops it; the pilots then press it themselves. In a
     // person's own time it means only what the game makes of it.
@@ -54,10 +70,10 @@ void PilotBackend::pollKeys(Keyboard& keyboard, bool waiting) {
       for (const auto& each : pilots_) each->leave();
     }
     // A demo takes nothing else from the person.
-    if (escape || (pilot == nullptr && !demo)) keyboard.press(person);
+    if (escape || (pilot == nullptr && !demo)) buffer.press(person);
   }
-  if (!key.empty() && keyboard.pending() == 0) {
-    keyboard.press(key);
+  if (!key.empty() && buffer.empty()) {
+    buffer.press(key);
     if (waiting) lastTyped_ = inner_.now();
   }
 }

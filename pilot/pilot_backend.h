@@ -1,13 +1,12 @@
 #pragma once
 
+#include <array>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "machine/backend.h"
 #include "pilot/pilot.h"
-#include "platform/backend.h"
-#include "platform/keyboard.h"
 
 namespace zeva {
 
@@ -25,40 +24,35 @@ class PilotBackend : public Backend {
   PilotBackend(Backend& inner, double keyInterval);
 
   void addPilot(const PilotSettings& settings);
-  // The game whose state and picture the pilots read (only ever read), and the screen
-  // whose changes tell the game's waits apart.
-  void attach(const Game& game, Screen& screen);
+  // A pilot that stands in for a person who is away flies only while this says so; when
+  // it takes over, it starts its work over from the game as it stands.
+  void setFlying(SoldierNumber soldier, bool flying);
+  // The game whose state and picture the pilots read (only ever read).
+  void attach(const Game& game);
   const std::vector<std::unique_ptr<Pilot>>& pilots() const { return pilots_; }
 
   double now() override { return inner_.now(); }
   void waitUntil(double units) override { inner_.waitUntil(units); }
-  void pollKeys(Keyboard& keyboard, bool waiting) override;
+  void pollKeys(KeyBuffer& keys, PollState state) override;
   void queueSound(double start, int frequency, int units) override {
     inner_.queueSound(start, frequency, units);
   }
   void stopSound() override { inner_.stopSound(); }
+  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
+  void present() override { inner_.present(); }
   void silentAnimationStep() override { inner_.silentAnimationStep(); }
 
  private:
-  // The keys the wrapped back end delivers land here first.
-  class NoKeys : public Backend {
-   public:
-    double now() override { return 0; }
-    void waitUntil(double) override {}
-    void pollKeys(Keyboard&, bool) override {}
-    void queueSound(double, int, int) override {}
-    void stopSound() override {}
-  };
-
   Pilot* pilotAsked();
+  std::size_t flyingPilots() const;
 
   Backend& inner_;
-  NoKeys noKeys_;
-  std::optional<Keyboard> inbox_;
+  KeyBuffer inbox_;  // the keys the wrapped back end delivers land here first
   double keyInterval_;
   double lastTyped_ = -std::numeric_limits<double>::infinity();
   const Game* game_ = nullptr;
   std::vector<std::unique_ptr<Pilot>> pilots_;
+  std::array<bool, 2> grounded_{};
 };
 
 }  // namespace zeva

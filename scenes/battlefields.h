@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "scenes/scene.h"
 #include "scenes/scene_table.h"
 
 namespace zeva {
 
-// The nine battlefields, each drawn in full with its random numbers in a fixed order,
+// The battlefields, each drawn in full with its random numbers in a fixed order,
 // from the seed drawScene has just taken from the clock.
 SceneLayout drawCliffs(Machine& machine, const SceneRecord& record);
 SceneLayout drawPyramid(Machine& machine, const SceneRecord& record);

@@ -1,7 +1,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -14,14 +14,12 @@ constexpr std::array<float, 6> kRidgeColours = {colour::kMagenta,      colour::k
                                                 colour::kLightMagenta, colour::kYellow};
 constexpr float kRidgeStrandGap = 5;
 
-constexpr float kStarDust = colour::kDarkGrey;
 constexpr float kNightDisc = colour::kDarkGrey;
 constexpr float kSun = colour::kYellow;
 constexpr float kSandYellow = colour::kYellow;
 constexpr float kSandBrown = colour::kBrown;
 constexpr float kShade = colour::kBlack;
 constexpr float kMargin = colour::kBlack;
-constexpr float kFrameColour = colour::kDarkGrey;
 
 struct StripeColours {
   float oddRows, evenRows;
@@ -45,73 +43,73 @@ float pickColour(Machine& machine, const std::array<float, N>& colours) {
   return colours[static_cast<std::size_t>(randomWhole(machine, N, 1)) - 1];
 }
 
-// The disc peeps out behind the apex (ax, ay) on the disc's side.
-void drawPyramidDisc(Screen& screen, float ax, float ay, float discSide, float colour) {
-  const float discX = discSide == 2 ? ax + 10 : ax - 10;
-  screen.drawCircle(discX, ay + 20, 30, colour);
-  screen.floodFill(discX, ay + 20, colour, colour);
+// The disc peeps out behind the apex on the disc's side.
+void drawPyramidDisc(Screen& screen, float apexX, float apexY, float discSide, float colour) {
+  const float discX = discSide == 2 ? apexX + 10 : apexX - 10;
+  screen.drawCircle(discX, apexY + 20, 30, colour);
+  screen.floodFill(discX, apexY + 20, colour, colour);
 }
 
 // The pyramid's rows from the apex down, odd rows first, then the even ones over the
 // same span; gives the depth below the apex where the even rows stopped.
-float drawPyramidRows(Screen& screen, float ax, float ay, const StripeColours& stripes) {
-  for (float i = 1; i <= 320 - ay; i += 2) {
-    screen.drawLine(ax - i, ay + i, ax + i, ay + i, stripes.oddRows);
+float drawPyramidRows(Screen& screen, float apexX, float apexY, const StripeColours& stripes) {
+  for (float depth = 1; depth <= 320 - apexY; depth += 2) {
+    screen.drawLine(apexX - depth, apexY + depth, apexX + depth, apexY + depth, stripes.oddRows);
   }
   float belowBase = 2;
-  for (; belowBase <= 321 - ay; belowBase += 2) {
-    screen.drawLine(ax - belowBase, ay + belowBase, ax + belowBase, ay + belowBase,
+  for (; belowBase <= 321 - apexY; belowBase += 2) {
+    screen.drawLine(apexX - belowBase, apexY + belowBase, apexX + belowBase, apexY + belowBase,
                     stripes.evenRows);
   }
   return belowBase;
 }
 
 // The shade falls on the side away from the disc, in rays from the apex.
-void drawPyramidShade(Screen& screen, float ax, float ay, float discSide, float belowBase) {
-  for (float j = 1; j <= ax / 1.7f; j += 3) {
-    const float rayEndX = discSide == 1 ? ax + ax / 2 + j : ax - ax / 2 - j;
-    screen.drawLine(ax, ay, rayEndX, ay + belowBase, kShade);
+void drawPyramidShade(Screen& screen, float apexX, float apexY, float discSide, float belowBase) {
+  for (float spread = 1; spread <= apexX / 1.7f; spread += 3) {
+    const float rayEndX = discSide == 1 ? apexX + apexX / 2 + spread : apexX - apexX / 2 - spread;
+    screen.drawLine(apexX, apexY, rayEndX, apexY + belowBase, kShade);
   }
 }
 
 // The widest rows and the rays spill past the frame: wipe the margins, redraw it.
 void mendFrame(Screen& screen) {
-  screen.drawLine(0, 21, 7, 360, kMargin, LineKind::FilledBox);
-  screen.drawLine(633, 21, 640, 360, kMargin, LineKind::FilledBox);
-  screen.drawLine(8, 19, 632, 359, kFrameColour, LineKind::Box);
-  screen.drawLine(9, 20, 631, 358, kFrameColour, LineKind::Box);
+  screen.drawLine(0, 21, kFieldFrameOuter.left - 1, 360, kMargin, LineKind::FilledBox);
+  screen.drawLine(kFieldFrameOuter.right + 1, 21, 640, 360, kMargin, LineKind::FilledBox);
+  drawFieldFrame(screen);
 }
 
 }  // namespace
 
 SceneLayout drawCliffs(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
-  auto R = [&] { return machine.random.randomUnit(); };
+  auto randomUnit = [&] { return machine.random.randomUnit(); };
   SceneLayout layout;
   drawStartHeights(machine, record, layout);
   drawSparkles(machine, 10);
   drawStarDust(machine, kStarDust);
 
   const float colour = pickColour(machine, kRidgeColours);
-  float h = std::floor(R() * 200) + 100;
-  // The ridge wanders by random steps, pushed back when it strays too low or too high.
+  float row = std::floor(randomUnit() * 200) + 100;
+  // The ridge wanders by random steps, pushed back when it strays too low or too high:
+  // way 1 steps down, way 2 spikes down and comes back, way 3 steps up.
   for (float x = 10; x <= 630; ++x) {
-    const float k = std::floor(R() * 3) + 1;
-    const float s = std::floor(R() * 6 + 2);
-    const float d = std::floor(R() * s * 3) + 1;
-    if (h > 300) h = h - d;
-    if (h < 70) h = h + d / 2;
-    float end = h;
-    if (k == 1) {
-      end = h + d;
-    } else if (k == 2) {
-      end = h + d / 2;
+    const float way = std::floor(randomUnit() * 3) + 1;
+    const float stepRange = std::floor(randomUnit() * 6 + 2);
+    const float step = std::floor(randomUnit() * stepRange * 3) + 1;
+    if (row > 300) row = row - step;
+    if (row < 70) row = row + step / 2;
+    float end = row;
+    if (way == 1) {
+      end = row + step;
+    } else if (way == 2) {
+      end = row + step / 2;
     } else {
-      end = h - d;
+      end = row - step;
     }
-    screen.drawLine(x, h, x, end, colour, LineKind::Box);
-    screen.drawLine(x, h + kRidgeStrandGap, x, end + kRidgeStrandGap, colour, LineKind::Box);
-    if (k != 2) h = end;
+    screen.drawLine(x, row, x, end, colour, LineKind::Box);
+    screen.drawLine(x, row + kRidgeStrandGap, x, end + kRidgeStrandGap, colour, LineKind::Box);
+    if (way != 2) row = end;
   }
 
   closeScene(machine, record, layout);
@@ -129,18 +127,18 @@ SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
   const float discColour = night ? kNightDisc : kSun;
   drawStartHeights(machine, record, layout);
 
-  const float ay = randomWhole(machine, 35, 35);
+  const float apexY = randomWhole(machine, 35, 35);
   const float offset = randomWhole(machine, 60, 1);
   const float side = randomWhole(machine, 2, 1);
-  const float ax = side == 1 ? 320 + offset : 320 - offset;
+  const float apexX = side == 1 ? 320 + offset : 320 - offset;
 
   drawSpeckledGround(machine, 290, kSandYellow, kSandBrown);
   const StripeColours stripes =
       kPyramidStripes[static_cast<std::size_t>(randomWhole(machine, 4, 1)) - 1];
   const float discSide = randomWhole(machine, 2, 1);
-  drawPyramidDisc(screen, ax, ay, discSide, discColour);
-  const float belowBase = drawPyramidRows(screen, ax, ay, stripes);
-  drawPyramidShade(screen, ax, ay, discSide, belowBase);
+  drawPyramidDisc(screen, apexX, apexY, discSide, discColour);
+  const float belowBase = drawPyramidRows(screen, apexX, apexY, stripes);
+  drawPyramidShade(screen, apexX, apexY, discSide, belowBase);
   mendFrame(screen);
 
   drawLabelAndSky(machine, record);
@@ -151,16 +149,16 @@ SceneLayout drawPyramid(Machine& machine, const SceneRecord& record) {
 }
 
 void drawRadioTower(Screen& screen, float x, float height, float towerColour, float detailColour) {
-  float h = height;
-  screen.drawLine(x, kTowerBase, x + 10, kTowerBase - h, towerColour, LineKind::Box);
-  screen.drawLine(x + 5, 299 - h, x + 5, 279 - h, detailColour);
-  screen.drawCircle(x + 5, 285 - h, 2, detailColour);
-  // The cell count is fixed by the full height; h then walks down one cell at a time.
-  const float cells = h / 10 + 1;
-  for (float k = 1; k <= cells; ++k) {
-    screen.drawLine(x, 300 - h, x + 10, 310 - h, towerColour);
-    screen.drawLine(x, 310 - h, x + 10, 300 - h, towerColour);
-    h = h - 10;
+  screen.drawLine(x, kTowerBase, x + 10, kTowerBase - height, towerColour, LineKind::Box);
+  screen.drawLine(x + 5, 299 - height, x + 5, 279 - height, detailColour);
+  screen.drawCircle(x + 5, 285 - height, 2, detailColour);
+  // The cell count is fixed by the full height; the cells then walk down one at a time.
+  const float cells = height / 10 + 1;
+  float cellHeight = height;
+  for (float cell = 1; cell <= cells; ++cell) {
+    screen.drawLine(x, 300 - cellHeight, x + 10, 310 - cellHeight, towerColour);
+    screen.drawLine(x, 310 - cellHeight, x + 10, 300 - cellHeight, towerColour);
+    cellHeight = cellHeight - 10;
   }
 }
 
@@ -176,8 +174,8 @@ SceneLayout drawRadioTowers(Machine& machine, const SceneRecord& record) {
   float x = 150;
   for (int tower = 0; tower < kTowerCount; ++tower) {
     const float gap = randomWhole(machine, 5, 20);
-    const float h = randomWhole(machine, 200, 50);
-    drawRadioTower(screen, x, h, towerColour, detailColour);
+    const float height = randomWhole(machine, 200, 50);
+    drawRadioTower(screen, x, height, towerColour, detailColour);
     x = x + gap;
   }
 

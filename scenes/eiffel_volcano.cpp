@@ -2,7 +2,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -15,7 +15,6 @@ constexpr float kGroundGrey = colour::kLightGrey;
 constexpr float kRim = colour::kDarkGrey;
 // Paris has blue star dust; the volcano the usual dark grey.
 constexpr float kParisStarDust = colour::kBlue;
-constexpr float kStarDust = colour::kDarkGrey;
 constexpr float kEiffelFeetRow = 360;
 
 // Each string continues where the one before left the pen, angle and colour included.

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 
@@ -27,7 +27,7 @@ constexpr float kRidgeStep = 20;
 
 SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   Screen& screen = machine.screen;
-  auto R = [&] { return machine.random.randomUnit(); };
+  auto randomUnit = [&] { return machine.random.randomUnit(); };
   SceneLayout layout;
   drawSparkles(machine, 15);
   drawStarDust(machine, kStormStarDust);
@@ -40,16 +40,17 @@ SceneLayout drawHurricaneScene(Machine& machine, const SceneRecord& record) {
   drawStartHeights(machine, record, layout, top);
 
   // Shrinking arcs of random extent, each sinking a little further, twist into a funnel.
-  float c = kFunnelTop;
+  float sinking = kFunnelTop;
   const float step = randomWhole(machine, 3, 2);
-  for (float i = 1; i <= kFunnelDepth; i += step) {
-    const float endAngle = R() * 4.28f + 2;
-    const float startAngle = R() * 4.28f + 2;
-    const float radius = 120 - i;
-    screen.drawCircle(fx, c + i, radius, funnelColour, startAngle, endAngle, 0.3f);
-    screen.drawCircle(fx, c + i + 1, radius, kShading, startAngle, endAngle, 0.3f);
-    screen.drawCircle(fx, c + i - 1, radius, kShading, startAngle, endAngle, 0.3f);
-    c = c + randomWhole(machine, 3, 2);
+  for (float depth = 1; depth <= kFunnelDepth; depth += step) {
+    const float endAngle = randomUnit() * 4.28f + 2;
+    const float startAngle = randomUnit() * 4.28f + 2;
+    const float radius = 120 - depth;
+    const float arcY = sinking + depth;
+    screen.drawCircle(fx, arcY, radius, funnelColour, startAngle, endAngle, 0.3f);
+    screen.drawCircle(fx, arcY + 1, radius, kShading, startAngle, endAngle, 0.3f);
+    screen.drawCircle(fx, arcY - 1, radius, kShading, startAngle, endAngle, 0.3f);
+    sinking = sinking + randomWhole(machine, 3, 2);
   }
 
   const float my = randomWhole(machine, 45, 300);

@@ -1,9 +1,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
+#include "state/angles.h"
 
 namespace zeva {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr float kSea = colour::kBlue;
 constexpr float kLight = colour::kLightCyan;
 constexpr float kEdge = colour::kBlack;
-constexpr float kStarDust = colour::kDarkGrey;
 constexpr float kIslandColours[2] = {colour::kLightGrey, colour::kYellow};
 
 constexpr std::string_view kGroundStoreySides =
@@ -33,7 +33,6 @@ constexpr std::string_view kClockTowerSpire = "C6 ta-25 h30 ta25 g30 ta0 r30";
 // London is three hours ahead; the clock was set 58 minutes fast and never wraps round.
 constexpr float kLondonHoursAhead = 3;
 constexpr float kMinutesFast = 58;
-constexpr float kFullTurn = 6.283f;
 constexpr float kHourHandLength = 14;
 constexpr float kMinuteHandLength = 23;
 constexpr float kHourMarkRadius = 23;
@@ -119,9 +118,9 @@ ClockHands clockHandTips(float cx, float cy, std::string_view timeOfDay) {
   const float minutes = leadingNumber(timeOfDay.substr(colon + 1, 2)) + kMinutesFast;
 
   const float hourAngle = hours * 30 + (minutes * 30 / 60 - 90);
-  const float hourRadians = hourAngle * kFullTurn / 360;
+  const float hourRadians = radiansOf(hourAngle);
   const float minuteAngle = minutes * 6 - 90;
-  const float minuteRadians = minuteAngle * kFullTurn / 360;
+  const float minuteRadians = radiansOf(minuteAngle);
   return {cx + std::cos(hourRadians) * kHourHandLength,
           cy + std::sin(hourRadians) * kHourHandLength,
           cx + std::cos(minuteRadians) * kMinuteHandLength,
@@ -152,7 +151,7 @@ void drawClockTower(Screen& screen, float tx, std::string_view timeOfDay) {
 
   const ClockHands hands = clockHandTips(cx, cy, timeOfDay);
   for (float i = 1; i <= 12; ++i) {
-    const float radians = ((i - 12) * 30 - 90) * kFullTurn / 360;
+    const float radians = radiansOf((i - 12) * 30 - 90);
     const float px = cx + std::cos(radians) * kHourMarkRadius;
     const float py = cy + std::sin(radians) * kHourMarkRadius;
     screen.plot(px, py, colour::kBrown);

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace zeva {
 

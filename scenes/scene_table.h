@@ -4,8 +4,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "scenes/scene.h"
+#include "scenes/scene_count.h"
 
 namespace zeva {
 
@@ -20,8 +21,6 @@ struct SceneRecord {
   bool floorFollowsTop;
   float craterRadius;
 };
-
-inline constexpr int kSceneCount = 9;
 
 inline constexpr std::array<SceneRecord, kSceneCount> kSceneRecords = {{
     {"ESCARPAS", 36, 260, 330, false, 5},

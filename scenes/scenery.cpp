@@ -4,8 +4,8 @@
 #include <cmath>
 #include <span>
 
-#include "platform/codepage.h"
-#include "platform/palette.h"
+#include "machine/codepage.h"
+#include "machine/palette.h"
 #include "state/colour_roles.h"
 
 namespace zeva {
@@ -21,6 +21,8 @@ constexpr float kDarkCloud = role::kDarkCloud;
 constexpr float kMoonYellow = colour::kYellow;
 constexpr float kLabelRow = 21;
 constexpr float kLabelColour = colour::kDarkGrey;
+// A shot passes the frame hidden, as it passes dark clouds.
+constexpr float kFrameColour = role::kDarkCloud;
 
 // Flock size 4, 5 or 6 picks the birds' colour; birds stop a shot as scenery does.
 constexpr std::array<float, 3> kFlockColours = {colour::kMagenta, colour::kBrown,
@@ -81,6 +83,13 @@ void drawBird(Screen& screen, float x, float y, float colour) {
 }
 
 }  // namespace
+
+void drawFieldFrame(Screen& screen, float extraDepth) {
+  for (const FrameBox& box : {kFieldFrameOuter, kFieldFrameInner}) {
+    screen.drawLine(box.left, box.top, box.right, box.bottom + extraDepth, kFrameColour,
+                    LineKind::Box);
+  }
+}
 
 void drawSparkles(Machine& machine, float base) {
   Screen& screen = machine.screen;

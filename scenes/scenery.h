@@ -6,10 +6,20 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "platform/rounding.h"
+#include "machine/machine.h"
+#include "machine/rounding.h"
+#include "state/colour_roles.h"
 
 namespace zeva {
+
+// The battlefield's frame: two dark grey boxes, one just inside the other.
+struct FrameBox {
+  float left, top, right, bottom;
+};
+inline constexpr FrameBox kFieldFrameOuter = {8, 19, 632, 359};
+inline constexpr FrameBox kFieldFrameInner = {9, 20, 631, 358};
+// The frame, reaching `extraDepth` rows lower (the title's frame is three rows deeper).
+void drawFieldFrame(Screen& screen, float extraDepth = 0);
 
 // floor(R * range + offset), the way every scene turns a random unit into a whole number.
 inline float wholeFromUnit(float unit, float range, float offset) {
@@ -39,9 +49,9 @@ inline std::int8_t rowColour(float colour) {
 // the same: the pixels do not draw random numbers.
 template <typename ColourOfUnit>
 void drawRandomGround(Machine& machine, float fromY, ColourOfUnit colourOf) {
-  constexpr float kLeft = 10;
-  constexpr float kRight = 630;
-  constexpr float kBottom = 357;
+  constexpr float kLeft = kFieldFrameInner.left + 1;
+  constexpr float kRight = kFieldFrameInner.right - 1;
+  constexpr float kBottom = kFieldFrameInner.bottom - 1;
   constexpr auto kRowLength = static_cast<std::size_t>(kRight - kLeft) + 1;
   std::array<float, kRowLength> units;
   std::array<std::int8_t, kRowLength> colours;
@@ -57,6 +67,8 @@ inline void placePen(Screen& screen, float x, float y) { screen.plot(x, y); }
 inline void placePen(Screen& screen, float x, float y, float colour) { screen.plot(x, y, colour); }
 
 void drawSparkles(Machine& machine, float base);
+// Star dust is dark grey unless a scene says otherwise, so a shot passes it hidden.
+inline constexpr float kStarDust = role::kDarkCloud;
 void drawStarDust(Machine& machine, float colour);
 
 void drawClouds(Machine& machine);

@@ -12,7 +12,6 @@ bash scripts/install-deps.sh --fuzz
 build="${ZEVA_FUZZ_BUILD_DIR:-build-fuzz}"
 cmake -S . -B "$build" -DZEVA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$build" -j "$(nproc)"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -21,6 +20,8 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("${name%_fuzzer}")
   done
 fi
+# Only the fuzz targets: the rest of the program is not built for libFuzzer.
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzzer}"
 
 findings="$build/findings"
 rm -rf "$findings" "$build/corpus"

@@ -2,10 +2,10 @@
 # Installs the Debian packages the game needs to build, run and test, when missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev
-          libbenchmark-dev console-data)
+          libbenchmark-dev console-data libboost-dev libssl-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth xdotool imagemagick openbox x11-utils desktop-file-utils lintian
-             dpkg-dev man-db python3)
+             dpkg-dev man-db python3 haproxy openssl systemd)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -2,7 +2,8 @@
 # Measures the real window under Xvfb: the share of a core and the context switches
 # while the game waits for a key at the title, at the registration, in a key loop and
 # under a sortie's closing message; the threads; the peak resident memory; and the time
-# from Esc to the end of the program (the exit sequence).
+# from Esc to the end of the program (the exit sequence). The latency of a key from the X
+# server to the game's read is build/bench_window_latency's.
 # Usage: scripts/measure-window.sh [PATH_TO_ZEVA]   (SDL_RENDER_DRIVER picks a renderer)
 set -euo pipefail
 zeva="${1:-build/zeva}"
@@ -22,7 +23,8 @@ done
 [ -n "$window" ] || { echo "no window" >&2; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{sum += $1} END {printf "%.0f\n", sum}'; }
-switches() { awk '/ctxt_switches/ {sum += $2} END {print sum}' "/proc/$pid/status"; }
+# Every thread's, the audio driver's too.
+switches() { cat /proc/"$pid"/task/*/status | awk '/ctxt_switches/ {sum += $2} END {print sum}'; }
 measure() {  # what the game waits in
   sleep 1
   local t0 s0 t1 s1

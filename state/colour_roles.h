@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/palette.h"
+#include "machine/palette.h"
 #include "state/soldier_number.h"
 
 namespace zeva {

@@ -3,13 +3,17 @@
 #include <array>
 #include <string>
 
-#include "platform/image_block.h"
+#include "machine/image_block.h"
 #include "state/colour_roles.h"
 #include "state/soldier_number.h"
 
 namespace zeva {
 
 // Every game value here is a single-precision real, counters included.
+
+// A full tank; its gauge is 51 pixels tall, so each unit of fuel is a share of a pixel.
+inline constexpr float kFullTank = 150;
+inline constexpr float kFuelScale = 51.0f / kFullTank;
 
 struct Soldier {
   std::string name;  // code page 437, at most 10 characters
@@ -52,7 +56,7 @@ struct BattleState {
   float floorY = 330;
   float craterRadius = 5;
   float jetSize = 12;
-  float fuelScale = 0.34f;
+  float fuelScale = kFuelScale;
   float skyColour = role::kSky;
   float soundFactor = 1;
   std::string startTime;  // "hh:mm:ss"

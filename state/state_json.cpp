@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "platform/codepage.h"
-#include "platform/json_string.h"
+#include "machine/codepage.h"
+#include "machine/json_string.h"
 
 namespace zeva {
 
@@ -134,11 +134,11 @@ void writeBattle(JsonWriter& json, const BattleState& battle) {
 
 }  // namespace
 
-std::string gameStateJson(const Game& game) {
+std::string gameStateJson(const GameState& game, std::string_view flowPointName) {
   JsonWriter json;
   json.beginObject();
   json.key("flow");
-  json.text(game.restartDialogOpen ? "askRestart" : flowName(game.flow));
+  json.text(std::string(flowPointName));
   json.key("soldiers");
   json.beginArray();
   for (const Soldier& soldier : game.soldiers) writeSoldier(json, soldier);

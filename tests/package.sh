@@ -35,6 +35,8 @@ for file in usr/games/zeva usr/share/applications/zeva.desktop usr/share/man/man
   usr/share/icons/hicolor/{32x32,64x64,128x128}/apps/zeva.png; do
   [ -f "$work/root/$file" ] || fail "$file is not in the package"
 done
+compgen -G "$work/root/usr/lib/*/zeva/zeva-window.so" >/dev/null ||
+  fail "the window module is not in the package"
 desktop-file-validate "$work/root/usr/share/applications/zeva.desktop" ||
   fail "the desktop entry does not validate"
 for size in 32 64 128; do
@@ -42,6 +44,15 @@ for size in 32 64 128; do
     "${size}x${size}" ] || fail "the ${size}-pixel icon has another size"
 done
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL"
+# The window lives in its module: the game binary itself needs no display library.
+if readelf -d "$work/root/usr/games/zeva" | grep NEEDED | grep -qi "sdl\|libX"; then
+  fail "the game binary links a display library"
+fi
+# It finds the module where the package puts it: the display, not the module, is missing.
+window=$(SDL_VIDEODRIVER=no-such-driver "$work/root/usr/games/zeva" --window 2>&1) &&
+  fail "the packaged binary opened a window without a display"
+grep -q "cannot open the display" <<<"$window" ||
+  fail "the packaged binary does not open its window module: $window"
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/root/usr/share/man/man6/zeva.6.gz" \
   2>"$work/man.txt" >/dev/null || fail "the manual page does not format"
 [ ! -s "$work/man.txt" ] || { cat "$work/man.txt" >&2; fail "the manual page has warnings"; }

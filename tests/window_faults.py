@@ -3,8 +3,9 @@
 
 Each case starts the game in a window, brings it to a moment (a shot in flight, an
 explosion, the promotion jingle, the lost promotion's tones, the exit sequence, a
-helicopter attack), does something to it (closes
-the window with or without a window manager, sends SIGINT or SIGTERM, holds a key down)
+helicopter attack, the title waiting for a key), does something to it (closes the window
+with or without a window manager, destroys it or kills its connection from another
+client, sends SIGINT or SIGTERM, holds a key down)
 and expects the game to end within a second with status 0 and a trace of whole lines.
 
 Usage: window_faults.py PATH_TO_ZEVA [CASE...]    window_faults.py --list
@@ -119,6 +120,10 @@ class Game:
             raise Failure(f"still running {timeout} s after the fault")
         if status != 0:
             raise Failure(f"ended with status {status}")
+        with open(self.stderr_path) as stderr:
+            complaints = [line for line in stderr if line.startswith(("X Error", "X connection"))]
+        if complaints:
+            raise Failure(f"Xlib complained: {complaints[0].strip()}")
         with open(self.trace) as trace:
             text = trace.read()
         if not text.endswith("\n") or '"end":' not in text.splitlines()[-1]:
@@ -216,6 +221,15 @@ def close_with_manager(game):
     game.keys("alt+F4")  # openbox's own binding: the window is asked to close
 
 
+def from_another_client(command):
+    """xdotool windowclose destroys the window; windowkill closes its connection."""
+    return lambda game: x11("xdotool", command, game.window)
+
+
+def waiting_at_the_title(game):
+    time.sleep(0.5)  # asleep until a key comes
+
+
 def signal_to(number):
     return lambda game: game.process.send_signal(number)
 
@@ -260,6 +274,13 @@ CASES = [
     ("sigint_in_the_lost_promotions_tones", False, {}, lost_promotion_tones,
      signal_to(signal.SIGINT)),
     ("sigterm_in_a_helicopter_attack", False, {}, helicopter_attack, signal_to(signal.SIGTERM)),
+    ("window_destroyed_in_a_shot", False, {}, shot_flying, from_another_client("windowclose")),
+    ("connection_killed_in_a_shot", False, {}, shot_flying, from_another_client("windowkill")),
+    ("window_destroyed_at_the_title", False, {}, waiting_at_the_title,
+     from_another_client("windowclose")),
+    ("connection_killed_at_the_title", True, {}, waiting_at_the_title,
+     from_another_client("windowkill")),
+    ("sigterm_at_the_title", False, {}, waiting_at_the_title, signal_to(signal.SIGTERM)),
     ("held_key_then_esc", False, {}, held_key, lambda game: None),
     ("no_audio_device", False, {"SDL_AUDIODRIVER": "none-such"}, no_audio_device,
      lambda game: None),

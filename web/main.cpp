@@ -1,73 +1,64 @@
 // The game on a web page: the page passes its URL parameters as options.
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
-#include "app/runner.h"
-#include "game/flow.h"
-#include "platform/errors.h"
-#include "platform/game_clock.h"
-#include "platform/machine.h"
-#include "platform/web/web_backend.h"
-#include "state/game.h"
+#include "app/run.h"
+#include "backends/web/web_backend.h"
+#include "game/game.h"
+#include "pilot/key_request.h"
 
 extern "C" void zeva_bridge_game_over(int status);
 
 namespace {
 
-// After the game's last tone, the page waits until it has sounded, but no longer.
-constexpr double kMaxDrainSeconds = 1.0;
+// What a page can use: a clock for tests, a battlefield, the computer pilots, the sound
+// off, and a recording in the page's own file system (the page fills and empties it).
+// Windows, scripts and other files it has none of.
+constexpr std::string_view kPageOptions[] = {"--clock",    "--scene", "--cpu",    "--cpu-level",
+                                             "--cpu-name", "--mute",  "--record", "--replay"};
 
-// Only what a page can use: a clock for tests and a battlefield.
-bool availableOnThePage(const zeva::Options& options) {
-  return !options.window && !options.headless && options.scriptPath.empty() &&
-         options.tracePath.empty() && options.screenshotPath.empty() && !options.help &&
-         !options.version;
-}
+// The game being played, for the page's gamepads to ask whose keys it reads.
+const zeva::Game* playing = nullptr;
 
-int play(const zeva::Options& options) {
-  zeva::WebBackend backend(zeva::WebOptions{.fixedClock = options.clockSeconds.has_value()});
-  auto machine = std::make_unique<zeva::Machine>(
-      backend, options.clockSeconds.value_or(zeva::localSecondsOfDay()));
-  auto game = std::make_unique<zeva::Game>(*machine);
-  game->forcedScene = options.scene;
-  backend.attach(machine->screen, machine->speaker);
+int play(const std::vector<std::string>& arguments) {
+  zeva::Options options;
   try {
-    zeva::runGame(*game);
-    const double limit = backend.now() + kMaxDrainSeconds * zeva::kUnitsPerSecond;
-    backend.waitUntil(std::min(machine->speaker.queueEnd(), limit));
-  } catch (const zeva::ProgramEnd& end) {
-    return end.status();
+    options = zeva::parseOptions(arguments, kPageOptions);
+  } catch (const zeva::OptionError& error) {
+    zeva::reportError(std::cerr, error.what());
+    return zeva::kExitBadInput;
   }
-  backend.present();
-  return 0;
+  const bool fixedClock = options.clockSeconds.has_value();
+  zeva::FrontEnd frontEnd;
+  frontEnd.realTime = !fixedClock;
+  frontEnd.makePlayer = [fixedClock] {
+    return std::make_unique<zeva::WebBackend>(zeva::WebOptions{.fixedClock = fixedClock});
+  };
+  frontEnd.started = [](zeva::Machine&, zeva::Game& game) { playing = &game; };
+  frontEnd.ended = [](const zeva::Machine&, const zeva::Game&) { playing = nullptr; };
+  return zeva::runGameProgram(options, frontEnd, std::cerr);
 }
 
 }  // namespace
 
+extern "C" {
+// Whose keys the game reads just now: 1 or 2, or 0 for either soldier's.
+EMSCRIPTEN_KEEPALIVE int zeva_keys_soldier() {
+  if (playing == nullptr) return 0;
+  const zeva::KeyRequest request = zeva::keyRequestOf(*playing);
+  if (!request.soldier) return 0;
+  return request.soldier->isSecond() ? 2 : 1;
+}
+}
+
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  int status = 0;
-  try {
-    const zeva::Options options = zeva::parseOptions(arguments);
-    if (!availableOnThePage(options))
-      throw zeva::OptionError("the page takes only clock and scene");
-    status = play(options);
-  } catch (const zeva::OptionError& error) {
-    std::fprintf(stderr, "zeva: %s\n", error.what());
-    status = zeva::kExitBadInput;
-  } catch (const zeva::IllegalFunctionCall& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    status = zeva::kExitIllegalFunctionCall;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "zeva: %s\n", error.what());
-    status = zeva::kExitFailure;
-  }
+  const int status = play(std::vector<std::string>(argv + 1, argv + argc));
   zeva_bridge_game_over(status);
   return status;
 }

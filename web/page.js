@@ -1,40 +1,76 @@
-// The page around the game: the canvas's size, the keys, full screen and the end.
+// The page around the game: the start menu, the options from the URL, the canvas's size,
+// the keyboard, recordings, full screen and the end. Touch controls and gamepads live in
+// controls.js and press keys through ZevaPage.sendKey, as the keyboard does.
 (function () {
   'use strict';
   const canvas = document.getElementById('screen');
+  const view = document.getElementById('view');
   const message = document.getElementById('message');
-  const keysLine = document.getElementById('keys');
+  const menu = document.getElementById('menu');
+  const level = document.getElementById('level');
+  const saveButton = document.getElementById('save');
+  const recordingFile = document.getElementById('recording-file');
 
-  function show(text, withRestart) {
+  // Where the game keeps the battle it records. A replayed one keeps its own file's name,
+  // so that the game's messages about it name that file.
+  const kRecordFile = '/battle.rec';
+  const kReplayName = 'replay.rec';
+  const replayPath = (name) => {
+    const base = String(name ?? '').split('/').pop();
+    return '/' + (base === '' || base === '.' || base === '..' ? kReplayName : base);
+  };
+  // A recording chosen while a game runs waits here for the reload that replays it.
+  const kPendingReplay = 'zeva-pending-replay';
+  // The menu's modes as the game's options.
+  const kModes = {
+    two: () => [],
+    cpu: () => ['--cpu', '2', '--cpu-level', level.value],
+    demo: () => ['--cpu', '1', '--cpu', '2'],
+  };
+
+  // A line over the page, with buttons under it: [label, action] pairs.
+  function show(text, buttons) {
     message.textContent = '';
     const line = document.createElement('div');
     line.textContent = text;
     message.appendChild(line);
-    if (withRestart) {
-      const again = document.createElement('button');
-      again.type = 'button';
-      again.textContent = 'Play again';
-      again.onclick = function () { location.reload(); };
-      message.appendChild(again);
-      again.focus();
+    for (const [label, action] of buttons ?? []) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.onclick = action;
+      message.appendChild(button);
     }
     message.style.display = 'flex';
+    const first = message.querySelector('button');
+    if (first) first.focus();
   }
 
   if (typeof WebAssembly !== 'object') {
-    show('ZEVA needs a browser with WebAssembly.', false);
+    show('ZEVA needs a browser with WebAssembly.');
     return;
   }
 
-  // The largest whole multiple of 640 x 480 that fits, or half size on a small screen.
+  // Phones and tablets get the on-screen controls.
+  const touch = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+  document.body.classList.toggle('touch', touch);
+
+  // The largest size that fits the room beside the controls: a whole multiple of
+  // 640 x 480 where one fits, else the largest that fits, centred.
   function fit() {
     const full = document.fullscreenElement === canvas;
-    const room = full ? 0 : keysLine.offsetHeight + 16;
-    const scale = Math.floor(Math.min(window.innerWidth / 640, (window.innerHeight - room) / 480));
-    const size = scale >= 1 ? scale : 0.5;
-    canvas.style.width = 640 * size + 'px';
-    canvas.style.height = 480 * size + 'px';
+    const width = full ? window.innerWidth : view.clientWidth;
+    const height = full ? window.innerHeight : view.clientHeight;
+    let scale = Math.min(width / 640, height / 480);
+    if (scale >= 1) scale = Math.floor(scale);
+    const shownWidth = Math.floor(640 * scale);
+    const shownHeight = Math.floor(480 * scale);
+    canvas.style.width = shownWidth + 'px';
+    canvas.style.height = shownHeight + 'px';
+    canvas.style.left = Math.floor((width - shownWidth) / 2) + 'px';
+    canvas.style.top = Math.floor((height - shownHeight) / 2) + 'px';
   }
+  new ResizeObserver(fit).observe(view);
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
   fit();
@@ -49,52 +85,237 @@
   }
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
 
+  let started = false;
   let running = false;
+  let keysSent = 0;
+
+  // A DOM key name ("Enter", "ArrowUp", "a") into the game, as a keydown gives it.
+  // Returns true when the game takes the key.
+  function sendKey(name, alt) {
+    if (!running) return false;
+    // Straight to the game's exports: ccall would hand back a promise while it sleeps.
+    Module.stringToUTF8(name, Module._zeva_key_name_buffer(), Module._zeva_key_name_bytes());
+    const taken = Module._zeva_key_down(alt ? 1 : 0) === 1;
+    ++keysSent;
+    if (Module.zeva) Module.zeva.keyPressed();
+    return taken;
+  }
+
   window.addEventListener('keydown', function (event) {
     if (event.key === 'F11' || (event.key === 'Enter' && event.altKey)) {
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
       return;
     }
+    // The name field hands on what is typed into it itself (controls.js).
+    if (event.target.id === 'typing') return;
     if (!running || event.ctrlKey || event.metaKey) return;
-    if (Module.ccall('zeva_key_down', 'number', ['string', 'number'],
-                     [event.key, event.altKey ? 1 : 0])) {
-      event.preventDefault();
-    }
-    if (Module.zeva) Module.zeva.keyPressed();
+    if (sendKey(event.key, event.altKey)) event.preventDefault();
   });
 
   window.addEventListener('pagehide', function () {
     if (!running) return;
     if (Module.zeva) Module.zeva.stopAudio();
-    Module.ccall('zeva_page_closed', null, [], []);
+    Module._zeva_page_closed();
   });
 
-  // The URL's parameters are the game's options: ?scene=7, and ?clock=HH:MM:SS for tests.
+  function recordingText() {
+    if (!started) return null;
+    try {
+      return Module.FS.readFile(kRecordFile, {encoding: 'utf8'});
+    } catch {
+      return null;
+    }
+  }
+
+  // Downloads the battle so far as `name`, by default one from the time.
+  function saveRecording(name) {
+    const text = recordingText();
+    if (text === null) return;
+    const stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, '').replace('T', '-');
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    link.download = typeof name === 'string' && name !== '' ? name : `zeva-${stamp}.rec`;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+    if (running) canvas.focus();
+  }
+  saveButton.addEventListener('click', function () { saveRecording(); });
+
+  // Starts the game with these options, replaying `replay` ({text, name}, a recording and
+  // its file's name) if given.
+  function start(args, replay) {
+    started = true;
+    menu.hidden = true;
+    window.Module = {
+      canvas: canvas,
+      // The game reads this array when it starts, after onRuntimeInitialized.
+      arguments: args,
+      print: function (text) { console.log(text); },
+      printErr: function (text) {
+        console.error(text);
+        show(text);
+      },
+      onGameOver: function (status) {
+        running = false;
+        if (status !== 0) return;
+        const buttons = [['Play again', function () { location.reload(); }]];
+        if (!saveButton.hidden) buttons.push(['Save the battle', function () { saveRecording(); }]);
+        // ?record saves the battle at its end, as --record leaves its file.
+        if (saveAtEnd !== null && replay === undefined) saveRecording(saveAtEnd);
+        show(replay === undefined ? 'The battle is over.' : 'The recording is over.', buttons);
+      },
+      onAbort: function (what) { show('ZEVA stopped: ' + what); },
+      onRuntimeInitialized: function () {
+        if (replay !== undefined) {
+          const path = replayPath(replay.name);
+          Module.FS.writeFile(path, replay.text);
+          args.push('--replay', path);
+        } else {
+          args.push('--record', kRecordFile);
+          saveButton.hidden = false;
+        }
+        running = true;
+        canvas.focus();
+      },
+    };
+    const script = document.createElement('script');
+    script.src = 'zeva.js';
+    document.body.appendChild(script);
+  }
+
+  // A recording to watch: at once before a game has started, else after a reload.
+  function watch(text, name) {
+    if (!started) {
+      start([], {text, name});
+      return;
+    }
+    try {
+      sessionStorage.setItem(kPendingReplay, JSON.stringify({text, name}));
+    } catch {
+      show('This recording is too large to open while a game runs: reload the page first.');
+      return;
+    }
+    location.href = location.pathname;
+  }
+
+  function watchFile(file) {
+    if (!file) return;
+    file.text().then(function (text) { watch(text, file.name); },
+                     function () { show('The recording cannot be read.'); });
+  }
+  recordingFile.addEventListener('change', function () {
+    watchFile(recordingFile.files[0]);
+    recordingFile.value = '';
+  });
+  document.getElementById('open').addEventListener('click', function () { recordingFile.click(); });
+
+  // A recording dropped anywhere on the page.
+  let dragDepth = 0;
+  const dragsFiles = (event) => Array.from(event.dataTransfer?.types ?? []).includes('Files');
+  document.addEventListener('dragenter', function (event) {
+    if (!dragsFiles(event)) return;
+    ++dragDepth;
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', function () {
+    if (--dragDepth <= 0) {
+      dragDepth = 0;
+      document.body.classList.remove('dragging');
+    }
+  });
+  document.addEventListener('dragover', function (event) {
+    if (dragsFiles(event)) event.preventDefault();
+  });
+  document.addEventListener('drop', function (event) {
+    if (!dragsFiles(event)) return;
+    event.preventDefault();
+    dragDepth = 0;
+    document.body.classList.remove('dragging');
+    watchFile(event.dataTransfer.files[0]);
+  });
+
+  // The menu: the first choice has the focus; Up and Down move between them.
+  const menuButtons = Array.from(menu.querySelectorAll('button'));
+  menu.addEventListener('click', function (event) {
+    const mode = event.target.closest('[data-mode]')?.dataset.mode;
+    if (mode === 'replay') {
+      recordingFile.click();
+    } else if (mode) {
+      start(kModes[mode]());
+    }
+  });
+  menu.addEventListener('keydown', function (event) {
+    const at = menuButtons.indexOf(event.target);
+    if (at < 0 || (event.key !== 'ArrowDown' && event.key !== 'ArrowUp')) return;
+    event.preventDefault();
+    const step = event.key === 'ArrowDown' ? 1 : menuButtons.length - 1;
+    menuButtons[(at + step) % menuButtons.length].focus();
+  });
+
+  // The URL's parameters are the game's options (?cpu=2, ?cpu=1&cpu=2, ?mute, ?scene=7,
+  // ?clock=HH:MM:SS for tests); ?replay=URL replays a recording from this site, and
+  // ?record or ?record=NAME downloads the battle when it ends. The page itself names the
+  // files the game records into and replays from.
   const args = [];
+  let replayUrl = null;
+  let saveAtEnd = null;
   new URLSearchParams(location.search).forEach(function (value, name) {
-    args.push('--' + name, value);
+    if (name === 'replay') {
+      replayUrl = value;
+    } else if (name === 'record') {
+      saveAtEnd = value;
+    } else {
+      // A parameter without a value is an option without one (?mute).
+      args.push(value === '' ? '--' + name : `--${name}=${value}`);
+    }
   });
 
-  window.Module = {
+  function fetchAndReplay(address) {
+    const url = new URL(address, location.href);
+    if (url.origin !== location.origin) {
+      show(`zeva: --replay: '${address}' is not on this site`);
+      return;
+    }
+    fetch(url)
+        .then(function (response) {
+          if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+          return response.text();
+        })
+        .then(function (text) { start(args, {text, name: decodeURIComponent(url.pathname)}); },
+              function (error) { show(`zeva: --replay: cannot fetch '${address}': ${error.message}`); });
+  }
+
+  const pending = sessionStorage.getItem(kPendingReplay);
+  if (pending !== null) {
+    sessionStorage.removeItem(kPendingReplay);
+    start(args, JSON.parse(pending));
+  } else if (replayUrl !== null) {
+    fetchAndReplay(replayUrl);
+  } else if (location.search.length > 1) {
+    start(args);
+  } else {
+    menu.hidden = false;
+    menuButtons[0].focus();
+  }
+
+  // Offline after the first visit, and installable.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}).catch(function (error) {
+      console.warn('ZEVA: no offline copy: ' + error.message);
+    });
+  }
+
+  window.ZevaPage = {
+    sendKey: sendKey,
+    // Whose keys the game reads just now: 1 or 2, or 0 for either soldier's.
+    keysSoldier: function () {
+      return running ? Module._zeva_keys_soldier() : 0;
+    },
+    keysSent: function () { return keysSent; },
+    recordingText: recordingText,
     canvas: canvas,
-    arguments: args,
-    print: function (text) { console.log(text); },
-    printErr: function (text) {
-      console.error(text);
-      show(text, false);
-    },
-    onGameOver: function (status) {
-      running = false;
-      if (status === 0) show('The battle is over.', true);
-    },
-    onAbort: function (what) { show('ZEVA stopped: ' + what, false); },
-    onRuntimeInitialized: function () {
-      running = true;
-      canvas.focus();
-    },
   };
-  const script = document.createElement('script');
-  script.src = 'zeva.js';
-  document.body.appendChild(script);
 })();

@@ -9,6 +9,9 @@ const kTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.rec': 'text/plain; charset=utf-8',
 };
 
 // Resolves once the server listens; `port` 0 picks a free one.

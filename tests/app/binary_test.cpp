@@ -1,12 +1,18 @@
 // The game binary as a player or a script runner starts it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zeva {
@@ -51,8 +57,10 @@ class GameBinary : public ::testing::Test {
     return file(name);
   }
 
-  Outcome run(const std::vector<std::string>& arguments) const {
-    std::string command = std::string("'") + ZEVA_BINARY + "'";
+  // `environment`: variables for the game alone, as "NAME=value ".
+  Outcome run(const std::vector<std::string>& arguments,
+              const std::string& environment = "") const {
+    std::string command = environment + "'" + ZEVA_BINARY + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     command += " > '" + file("stdout").string() + "' 2> '" + file("stderr").string() + "'";
     const int raw = std::system(command.c_str());
@@ -98,6 +106,47 @@ TEST_F(GameBinary, HelpAndVersionGoToStandardOutput) {
   const Outcome version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("zeva ") + ZEVA_VERSION + "\n");
+}
+
+// The window and its display and audio libraries live in a module that only a window run
+// loads: a headless run maps none of them. The run is looked at while it waits to read
+// its script from a pipe, and its library loads are listed over a whole battle.
+TEST_F(GameBinary, AHeadlessRunMapsNoWindowLibrary) {
+  const std::vector<std::string> windowLibraries = {"libSDL2", "libX11", "libasound", "libpulse"};
+  const fs::path keys = file("keys");
+  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
+  std::vector<std::string> arguments = {ZEVA_BINARY, "--headless", "--script", keys.string()};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, ZEVA_BINARY, nullptr, nullptr, argv.data(), environ), 0);
+  // The pipe opens once the game has started and opened its end to read the script.
+  int writer = -1;
+  for (int tries = 0; tries < 1000 && writer < 0; ++tries) {
+    writer = open(keys.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
+  if (writer >= 0) close(writer);  // an empty script: the game ends at its first wait
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_GE(writer, 0) << "the game never opened its script";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(maps.find("libc.so"), std::string::npos) << maps;
+  for (const std::string& library : windowLibraries) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped:\n" << maps;
+  }
+
+  const fs::path battle = writeFile("battle.txt",
+                                    "key enter\ntype ANA\nkey enter\ntype BIA\n"
+                                    "key enter\nkey enter\nkey esc\n");
+  const Outcome loads = run({"--headless", "--script", battle.string()}, "LD_DEBUG=libs ");
+  EXPECT_EQ(loads.status, 0);
+  EXPECT_NE(loads.err.find("libc.so"), std::string::npos) << "no list of library loads";
+  for (const std::string& library : windowLibraries) {
+    EXPECT_EQ(loads.err.find(library), std::string::npos) << library << " is loaded";
+  }
 }
 
 TEST_F(GameBinary, AScriptErrorNamesTheFileAndLine) {

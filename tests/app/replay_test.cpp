@@ -114,6 +114,15 @@ TEST_F(Replay, ACutRecordingReplaysUpToWhereItStops) {
 TEST_F(Replay, ADamagedOrForeignRecordingNamesItsLine) {
   const auto lines = recordingLines();
   const std::size_t middle = lines.size() / 2;
+  const auto named = [&](std::string_view start) {
+    return static_cast<std::size_t>(
+        std::find_if(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.starts_with(start); }) -
+        lines.begin());
+  };
+  const std::size_t digest = named("d ");
+  ASSERT_LT(digest, lines.size());
+  const std::string digestSteps = lines[digest].substr(0, lines[digest].rfind(' '));
   struct Case {
     std::string name;
     std::size_t line;  // 0-based, replaced by `text`
@@ -126,6 +135,11 @@ TEST_F(Replay, ADamagedOrForeignRecordingNamesItsLine) {
       {"key", middle, "k 0 0 %0", ":" + std::to_string(middle + 1) + ": bad key"},
       // Another scene: the battle no longer goes as recorded.
       {"scene", 2, "scene 3", ": the game "},
+      {"no such scene", 2, "scene 10", ":3: bad scene"},
+      {"build", named("version "), "version 0.9.0", "made by zeva 0.9.0"},
+      // A sortie that starts otherwise stops there, not later in a garbled game.
+      {"digest", digest, digestSteps + " 0123456789abcdef",
+       ":" + std::to_string(digest + 1) + ": the game state at this sortie's start differs"},
   };
   for (const Case& c : cases) {
     auto changed = lines;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/keyboard.h"
+#include "machine/keyboard.h"
 
 namespace zeva {
 namespace {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "state/game.h"
+#include "backends/headless/headless_backend.h"
+#include "game/game.h"
+#include "machine/machine.h"
 
 namespace zeva::testing {
 
@@ -18,10 +18,10 @@ namespace zeva::testing {
 // 1), so that tests can aim a key at one exact poll of an animation.
 class PollBackend : public HeadlessBackend {
  public:
-  void pollKeys(Keyboard& keyboard, bool) override {
+  void pollKeys(KeyBuffer& keys, PollState) override {
     ++polls;
     auto key = atPoll.find(polls);
-    if (key != atPoll.end()) keyboard.press(key->second);
+    if (key != atPoll.end()) keys.press(key->second);
     if (polls > 5'000'000) throw std::runtime_error("the game never stopped reading keys");
   }
 

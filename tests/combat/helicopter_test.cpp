@@ -26,10 +26,10 @@ class HelicopterTest : public CombatTest {
   }
 
   // The space bar ends the announcement at once and the bomb drops at the first step.
-  Flow attackWithBombAtOnce(int soldier) {
+  Outcome attackWithBombAtOnce(int soldier) {
     game.battle.turn = soldier;
     pressAtPolls({{1, " "}, {4, " "}});
-    return helicopterAttack(game, soldier);
+    return attackWithHelicopter(game, soldier);
   }
 };
 
@@ -81,7 +81,7 @@ TEST_F(HelicopterTest, TheAnnouncementWaitsForTheSpaceBarAndDropsLaterKeys) {
     machine.keyboard.press(key);
   }
   game.battle.turn = 1;
-  EXPECT_EQ(helicopterAttack(game, 1), Flow::StartTurn);
+  EXPECT_EQ(attackWithHelicopter(game, 1), Outcome::TurnPassed);
   EXPECT_FALSE(game.helicopter.released);
   EXPECT_EQ(game.battle.turn, 2);
   EXPECT_EQ(game.soldier(1).sortieShots, 0);
@@ -92,31 +92,34 @@ TEST_F(HelicopterTest, EachPollOfAStepTakesItsOwnKey) {
   struct Case {
     const char* what;
     std::map<int, std::string> keys;
-    Flow next;
+    Outcome next;
     bool released;
   };
   const Case cases[] = {
-      {"Esc at the step's first poll leaves", {{1, " "}, {3, kEsc}}, Flow::ExitSequence, false},
-      {"a space taken by the Esc poll drops nothing", {{1, " "}, {3, " "}}, Flow::StartTurn, false},
-      {"Esc taken by the release poll stays", {{1, " "}, {4, kEsc}}, Flow::StartTurn, false},
+      {"Esc at the step's first poll leaves", {{1, " "}, {3, kEsc}}, Outcome::EscapePressed, false},
+      {"a space taken by the Esc poll drops nothing",
+       {{1, " "}, {3, " "}},
+       Outcome::TurnPassed,
+       false},
+      {"Esc taken by the release poll stays", {{1, " "}, {4, kEsc}}, Outcome::TurnPassed, false},
       {"the bomb's own poll leaves on Esc",
        {{1, " "}, {4, " "}, {5, kEsc}},
-       Flow::ExitSequence,
+       Outcome::EscapePressed,
        true},
       {"the next step's Esc poll leaves",
        {{1, " "}, {4, " "}, {6, kEsc}},
-       Flow::ExitSequence,
+       Outcome::EscapePressed,
        true},
       {"a space at the bomb's poll changes nothing",
        {{1, " "}, {4, " "}, {5, " "}},
-       Flow::StartTurn,
+       Outcome::TurnPassed,
        true},
   };
   for (const Case& c : cases) {
     screen().clearScreen();
     game.battle.turn = 1;
     pressAtPolls(c.keys);
-    EXPECT_EQ(helicopterAttack(game, 1), c.next) << c.what;
+    EXPECT_EQ(attackWithHelicopter(game, 1), c.next) << c.what;
     EXPECT_EQ(game.helicopter.released, c.released) << c.what;
   }
 }
@@ -125,8 +128,8 @@ TEST_F(HelicopterTest, ABombOnTheEnemyJetIsAFirstShotHit) {
   // The bomb is tested at (32 + k, 43 + k) at its k-th step: jet 2 sits on that path.
   game.jet(2).x = 100;
   game.jet(2).y = 111;
-  drawJet(game, 2);
-  EXPECT_EQ(attackWithBombAtOnce(1), Flow::WaitNextSortie);
+  drawJet(screen(), game.jet(2), game.battle.jetSize);
+  EXPECT_EQ(attackWithBombAtOnce(1), Outcome::Hit);
   EXPECT_EQ(game.soldier(1).rank, 3);
   EXPECT_EQ(game.soldier(1).firstShotHits, 1);
   EXPECT_EQ(game.soldier(1).shields, 4);
@@ -147,7 +150,7 @@ TEST_F(HelicopterTest, ABombOnSceneryCountsAsAShotAndPassesTheTurn) {
     screen().clearScreen();
     game.soldier(c.soldier).sortieShots = 0;
     fillBox(c.boxX1, 60, c.boxX2, 200, 6);
-    EXPECT_EQ(attackWithBombAtOnce(c.soldier), Flow::StartTurn) << c.soldier;
+    EXPECT_EQ(attackWithBombAtOnce(c.soldier), Outcome::TurnPassed) << c.soldier;
     EXPECT_EQ(game.soldier(c.soldier).sortieShots, 1);
     EXPECT_EQ(game.soldier(c.soldier).totalShots, 1);
     EXPECT_EQ(game.battle.turn, SoldierNumber(c.soldier).other());
@@ -162,7 +165,7 @@ TEST_F(HelicopterTest, ABombOnSceneryCountsAsAShotAndPassesTheTurn) {
 TEST_F(HelicopterTest, ABombOnAParatrooperCostsAPromotionButNoShot) {
   game.soldier(1).rank = 5;
   fillBox(60, 60, 200, 200, 10);
-  EXPECT_EQ(attackWithBombAtOnce(1), Flow::WaitNextSortie);
+  EXPECT_EQ(attackWithBombAtOnce(1), Outcome::PromotionLost);
   EXPECT_EQ(game.soldier(1).rank, 4);
   EXPECT_EQ(game.soldier(1).totalShots, 0);
   EXPECT_EQ(game.battle.turn, 2);
@@ -170,7 +173,7 @@ TEST_F(HelicopterTest, ABombOnAParatrooperCostsAPromotionButNoShot) {
 
 TEST_F(HelicopterTest, ABombThroughItsOwnColourIsLostWithoutAShot) {
   fillBox(60, 60, 200, 200, 3);
-  EXPECT_EQ(attackWithBombAtOnce(1), Flow::StartTurn);
+  EXPECT_EQ(attackWithBombAtOnce(1), Outcome::TurnPassed);
   EXPECT_EQ(game.soldier(1).sortieShots, 0);
   EXPECT_EQ(game.soldier(1).totalShots, 0);
   EXPECT_EQ(game.battle.turn, 2);
@@ -191,7 +194,7 @@ TEST_F(HelicopterTest, ABombThatDriftsPastTheFarSideIsLost) {
     screen().clearScreen();
     game.battle.turn = c.soldier;
     pressAtPolls({{1, " "}, {4 + 2 * 500, " "}});
-    EXPECT_EQ(helicopterAttack(game, c.soldier), Flow::StartTurn) << c.soldier;
+    EXPECT_EQ(attackWithHelicopter(game, c.soldier), Outcome::TurnPassed) << c.soldier;
     EXPECT_TRUE(game.helicopter.released) << c.soldier;
     EXPECT_EQ(game.helicopter.x, c.lostX) << c.soldier;
     EXPECT_EQ(game.helicopter.y, c.lostY) << c.soldier;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "combat_fixture.h"
+#include "state/angles.h"
 
 namespace zeva::testing {
 namespace {
@@ -14,12 +15,12 @@ TEST_F(JetTest, OutlinePointsFollowTheHeadingAndSize) {
   game.jet(1).y = 200;
   game.jet(1).angle = 90;
   game.battle.jetSize = 16;
-  drawJet(game, 1);
+  drawJet(screen(), game.jet(1), game.battle.jetSize);
   // Directions relative to the heading and distances as shares of the size.
   const double directions[6] = {0, 160, 200, -130, 130, 0};
   const double shares[6] = {1, 1, 1, 1, 1, 0.5};
   for (int i = 0; i < 6; ++i) {
-    const double d = (90 + directions[i]) * 6.283 / 360;
+    const double d = radiansOf(static_cast<float>(90 + directions[i]));
     EXPECT_NEAR(game.jet(1).outline[i].x, 100 + 16 * shares[i] * std::cos(d), 1e-3) << i;
     EXPECT_NEAR(game.jet(1).outline[i].y, 200 + 16 * shares[i] * std::sin(d), 1e-3) << i;
   }
@@ -32,12 +33,12 @@ TEST_F(JetTest, OutlinePointsFollowTheHeadingAndSize) {
 TEST_F(JetTest, RedrawAfterAOnePixelStepLooksLikeAFreshDrawing) {
   game.jet(2).x = 300;
   game.jet(2).angle = 200;
-  drawJet(game, 2);
+  drawJet(screen(), game.jet(2), game.battle.jetSize);
   game.jet(2).x -= 1;
-  redrawJet(game, 2);
+  redrawJet(screen(), game.jet(2), game.battle.jetSize, game.battle.skyColour);
   const auto redrawn = screen().pixels();
   screen().clearScreen();
-  drawJet(game, 2);
+  drawJet(screen(), game.jet(2), game.battle.jetSize);
   EXPECT_TRUE(redrawn == screen().pixels());
 }
 
@@ -63,9 +64,9 @@ TEST_F(JetTest, StepsStoppedAtALimitCostNothingButATurnStillSounds) {
   for (const Case& c : cases) {
     Jet& jet = game.jet(c.soldier);
     jet.x = c.x, jet.y = c.y, jet.angle = c.angle, jet.fuel = 150;
-    drawJet(game, c.soldier);
+    drawJet(screen(), game.jet(c.soldier), game.battle.jetSize);
     sounds.entries.clear();
-    EXPECT_EQ(flyJet(game, c.soldier, c.step), std::nullopt);
+    EXPECT_EQ(flyJet(game, c.soldier, c.step), Outcome::TurnGoesOn);
     EXPECT_EQ(jet.x, c.x);
     EXPECT_EQ(jet.y, c.y);
     EXPECT_EQ(jet.angle, c.angle);
@@ -79,10 +80,10 @@ TEST_F(JetTest, StepsUpToALimitCostFuelAndTurnsCostNone) {
   Jet& jet = game.jet(1);
   jet.x = 99;
   jet.y = 71;
-  drawJet(game, 1);
-  EXPECT_EQ(flyJet(game, 1, FlightStep::MoveRight), std::nullopt);
-  EXPECT_EQ(flyJet(game, 1, FlightStep::Climb), std::nullopt);
-  EXPECT_EQ(flyJet(game, 1, FlightStep::TurnClockwise), std::nullopt);
+  drawJet(screen(), game.jet(1), game.battle.jetSize);
+  EXPECT_EQ(flyJet(game, 1, FlightStep::MoveRight), Outcome::TurnGoesOn);
+  EXPECT_EQ(flyJet(game, 1, FlightStep::Climb), Outcome::TurnGoesOn);
+  EXPECT_EQ(flyJet(game, 1, FlightStep::TurnClockwise), Outcome::TurnGoesOn);
   EXPECT_EQ(jet.x, 100);
   EXPECT_EQ(jet.y, 70);
   EXPECT_EQ(jet.angle, 0.5f);
@@ -92,7 +93,7 @@ TEST_F(JetTest, StepsUpToALimitCostFuelAndTurnsCostNone) {
 
 TEST_F(JetTest, SilentWithTheSoundOff) {
   game.battle.soundFactor = 0;
-  drawJet(game, 1);
+  drawJet(screen(), game.jet(1), game.battle.jetSize);
   flyJet(game, 1, FlightStep::MoveRight);
   for (const auto& entry : sounds.entries) EXPECT_EQ(entry.units, 0);
 }
@@ -101,13 +102,14 @@ TEST_F(JetTest, TheHundredAndFiftiethCostlyStepEmptiesTheTank) {
   game.soldier(1).rank = 3;
   game.soldier(1).rankLabel = "[3] SARGENTO ";
   game.battle.soundFactor = 0;
-  drawJet(game, 1);
+  drawJet(screen(), game.jet(1), game.battle.jetSize);
   for (int i = 1; i < 150; ++i) {
-    ASSERT_EQ(flyJet(game, 1, i % 2 ? FlightStep::MoveRight : FlightStep::MoveLeft), std::nullopt)
+    ASSERT_EQ(flyJet(game, 1, i % 2 ? FlightStep::MoveRight : FlightStep::MoveLeft),
+              Outcome::TurnGoesOn)
         << i;
   }
   EXPECT_EQ(game.jet(1).fuel, 1);
-  EXPECT_EQ(flyJet(game, 1, FlightStep::Climb), Flow::WaitNextSortie);
+  EXPECT_EQ(flyJet(game, 1, FlightStep::Climb), Outcome::PromotionLost);
   EXPECT_EQ(game.jet(1).fuel, 0);
   // The message bar that follows covers the last pixel row of the text cells.
   EXPECT_TRUE(showsText(22, 30, "FIM DO COMBUSTIVEL !", 4, 15));
@@ -132,7 +134,7 @@ TEST_F(JetTest, CrashSoundsAtEveryFifteenthHeight) {
     game.jet(2).y = c.fromY;
     game.soldier(1).lastShotAngle = 12;
     game.soldier(2).lastShotAngle = 7;
-    drawJet(game, 2);
+    drawJet(screen(), game.jet(2), game.battle.jetSize);
     crashJet(game, 2);
     std::vector<int> expected;
     for (int i = c.firstHeight; i <= c.lastHeight; i += 30) expected.push_back(i + 1100);
@@ -154,7 +156,7 @@ TEST_F(JetTest, ShieldFacesTheEnemy) {
     game.jet(c.soldier).x = c.x;
     game.jet(c.soldier).y = 200;
     game.soldier(c.soldier).shields = 1;
-    drawJet(game, c.soldier);
+    drawJet(screen(), game.jet(c.soldier), game.battle.jetSize);
     raiseShield(game, c.soldier);
     EXPECT_EQ(game.soldier(c.soldier).shields, 0);
     EXPECT_EQ(toneFrequencies(), (std::vector<int>{1200, 1600, 2000, 2400}));
@@ -167,7 +169,7 @@ TEST_F(JetTest, ShieldFacesTheEnemy) {
 }
 
 TEST_F(JetTest, AWaitingEKeySwallowsTheShield) {
-  drawJet(game, 1);
+  drawJet(screen(), game.jet(1), game.battle.jetSize);
   machine.keyboard.press("E");
   raiseShield(game, 1);
   EXPECT_EQ(game.soldier(1).shields, 3);

@@ -17,9 +17,10 @@ TEST_F(PanelTest, FuelCountTurnsRedBelowElevenOnlyInTheActiveHalf) {
        {Case{1, 11, 26, 3}, Case{1, 10, 26, 4}, Case{2, 11, 66, 9}, Case{2, 10, 66, 4}}) {
     game.jet(c.soldier).fuel = c.fuel;
     const std::string text = "comb= " + std::to_string(static_cast<int>(c.fuel)) + " ";
-    drawSoldierPanel(game, c.soldier);
+    drawSoldierPanel(screen(), game.battle, c.soldier, game.soldier(c.soldier),
+                     game.jet(c.soldier));
     EXPECT_TRUE(showsText(28, c.column, text, c.activeColour)) << c.soldier << " " << c.fuel;
-    drawPanel(game, SoldierNumber(c.soldier).other());
+    drawPanel(screen(), game.battle, game.soldiers, game.jets, SoldierNumber(c.soldier).other());
     EXPECT_TRUE(showsText(28, c.column, text, 8)) << c.soldier << " " << c.fuel;
   }
 }
@@ -37,9 +38,10 @@ TEST_F(PanelTest, AngleValueIsRedWhileTheNosePointsDown) {
   };
   for (const Case& c : cases) {
     game.jet(c.soldier).angle = c.angle;
-    drawSoldierPanel(game, c.soldier);
+    drawSoldierPanel(screen(), game.battle, c.soldier, game.soldier(c.soldier),
+                     game.jet(c.soldier));
     EXPECT_TRUE(showsText(26, c.column, c.shown, c.colour)) << c.soldier << " " << c.angle;
-    drawPanel(game, SoldierNumber(c.soldier).other());
+    drawPanel(screen(), game.battle, game.soldiers, game.jets, SoldierNumber(c.soldier).other());
     EXPECT_TRUE(showsText(26, c.column, c.shown, 8)) << c.soldier << " " << c.angle;
   }
 }
@@ -53,7 +55,8 @@ TEST_F(PanelTest, RankSquaresCountTheRankAndATwelfthStandsRightOfTheRow) {
   for (const Case c : {Case{1, 3, 19, 3}, Case{2, 12, 330, 9}, Case{1, 12, 19, 3}}) {
     screen().clearScreen();
     game.soldier(c.soldier).rank = c.rank;
-    drawSoldierPanel(game, c.soldier);
+    drawSoldierPanel(screen(), game.battle, c.soldier, game.soldier(c.soldier),
+                     game.jet(c.soldier));
     for (int i = 1; i <= 12; ++i) {
       const int x = c.firstX + 8 * (i - 1);
       const int expected = i <= c.rank ? c.colour : i <= 11 ? 8 : 0;
@@ -65,10 +68,10 @@ TEST_F(PanelTest, RankSquaresCountTheRankAndATwelfthStandsRightOfTheRow) {
 
 TEST_F(PanelTest, TheInactiveGaugeShowsAGreyLevelUnderTheRedLeftAboveIt) {
   game.jet(1).fuel = 60;  // the level reaches 443 - 60 * 0.34 = 422.6
-  drawSoldierPanel(game, 1);
+  drawSoldierPanel(screen(), game.battle, 1, game.soldier(1), game.jet(1));
   EXPECT_EQ(screen().pixelAt(293, 430), 3);
   EXPECT_EQ(screen().pixelAt(293, 400), 4);
-  drawPanel(game, 2);
+  drawPanel(screen(), game.battle, game.soldiers, game.jets, 2);
   EXPECT_EQ(screen().pixelAt(293, 430), 8);
   EXPECT_EQ(screen().pixelAt(293, 423), 8);
   EXPECT_EQ(screen().pixelAt(293, 422), 4);
@@ -78,7 +81,7 @@ TEST_F(PanelTest, TheInactiveGaugeShowsAGreyLevelUnderTheRedLeftAboveIt) {
 
 TEST_F(PanelTest, OnlyTheActiveHalfHasAGunSightAndTheStartTime) {
   game.battle.startTime = "09:15:00";
-  drawPanel(game, 1);
+  drawPanel(screen(), game.battle, game.soldiers, game.jets, 1);
   EXPECT_TRUE(showsText(1, 71, " 09:15:00 ", 8));
   EXPECT_EQ(screen().pixelAt(160 + 16, 422), 7);
   EXPECT_EQ(screen().pixelAt(160, 422 - 8), 7);
@@ -101,19 +104,20 @@ TEST_F(PanelTest, AHelicopterIconWarnsOfADueAttack) {
     game.battle.heliPhase[i] = HelicopterPhase::ReadDie;
     game.battle.heliRoll[i] = 1;
     game.battle.heliMode[i] = c.mode;
-    drawPanel(game, SoldierNumber(c.soldier).other());  // not for the inactive half
+    drawPanel(screen(), game.battle, game.soldiers, game.jets,
+              SoldierNumber(c.soldier).other());  // not for the inactive half
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), 0) << c.soldier;
-    drawPanel(game, c.soldier);
+    drawPanel(screen(), game.battle, game.soldiers, game.jets, c.soldier);
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), c.colour)
         << c.soldier << " mode " << static_cast<int>(c.mode);
     // Not due: rolled something else, or the roll not yet thrown this round.
     screen().clearScreen();
     game.battle.heliRoll[i] = 2;
-    drawPanel(game, c.soldier);
+    drawPanel(screen(), game.battle, game.soldiers, game.jets, c.soldier);
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), 0) << c.soldier;
     game.battle.heliRoll[i] = 1;
     game.battle.heliPhase[i] = HelicopterPhase::ThrowDie;
-    drawPanel(game, c.soldier);
+    drawPanel(screen(), game.battle, game.soldiers, game.jets, c.soldier);
     EXPECT_EQ(screen().pixelAt(c.rotorX, 414), 0) << c.soldier;
   }
 }

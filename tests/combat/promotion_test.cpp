@@ -6,7 +6,7 @@
 #include "combat/panel.h"
 #include "combat_fixture.h"
 #include "game/flow.h"
-#include "platform/codepage.h"
+#include "machine/codepage.h"
 #include "state/ranks.h"
 
 namespace zeva::testing {
@@ -40,19 +40,19 @@ TEST_F(PromotionTest, OnlyAPromotionPastTenEndsTheBattle) {
     game.soldier(2).rank = c.rank;
     game.soldier(2).sortieShots = c.sortieShots;
     game.soldier(1).sortieShots = 4;
-    const Flow next = awardHit(game);
+    const Outcome next = awardHit(game);
     EXPECT_EQ(game.soldier(2).rank, c.newRank) << c.rank;
     EXPECT_EQ(game.soldier(2).rankLabel, rankLabelOf(c.newRank));
     if (c.ends) {
       // The winner keeps the turn and the report still sees the counters.
-      EXPECT_EQ(next, Flow::WaitBattleEnd) << c.rank;
+      EXPECT_EQ(next, Outcome::BattleWon) << c.rank;
       EXPECT_EQ(game.battle.turn, 2);
       EXPECT_EQ(game.soldier(2).sortieShots, c.sortieShots);
       EXPECT_EQ(game.soldier(1).sortieShots, 4);
       EXPECT_TRUE(
           showsText(23, 10, "  FIM DA BATALHA ! FIM DA BATALHA !        ( tecle BARRA )  ", 5));
     } else {
-      EXPECT_EQ(next, Flow::WaitNextSortie) << c.rank;
+      EXPECT_EQ(next, Outcome::Hit) << c.rank;
       EXPECT_EQ(game.battle.turn, 1);
       EXPECT_EQ(game.soldier(2).sortieShots, 0);
       EXPECT_EQ(game.soldier(1).sortieShots, 0);
@@ -62,7 +62,7 @@ TEST_F(PromotionTest, OnlyAPromotionPastTenEndsTheBattle) {
 
 TEST_F(PromotionTest, AFirstShotHitGivesTwoRanksAndAShield) {
   game.soldier(1).sortieShots = 1;
-  EXPECT_EQ(awardHit(game), Flow::WaitNextSortie);
+  EXPECT_EQ(awardHit(game), Outcome::Hit);
   EXPECT_EQ(game.soldier(1).rank, 3);
   EXPECT_EQ(game.soldier(1).firstShotHits, 1);
   EXPECT_EQ(game.soldier(1).shields, 4);
@@ -102,7 +102,7 @@ TEST_F(PromotionTest, SpacesPendingAtTheHitAreDiscarded) {
 TEST_F(PromotionTest, ALossAtRankOneKeepsTheRankAndStillEndsTheSortie) {
   game.soldier(1).sortieShots = 3;
   game.soldier(2).sortieShots = 2;
-  EXPECT_EQ(losePromotion(game, 10, LossWording::Shot), Flow::WaitNextSortie);
+  EXPECT_EQ(losePromotion(game, 10, LossWording::Shot), Outcome::PromotionLost);
   EXPECT_EQ(game.soldier(1).rank, 1);
   EXPECT_EQ(game.soldier(1).rankLabel, "[1] SOLDADO ");
   EXPECT_EQ(game.soldier(1).sortieShots, 0);
@@ -141,9 +141,9 @@ TEST_F(PromotionTest, TheWaitsGoOnAtTheSpaceBar) {
       {{"R", "n", " "}, false, Flow::StartSortie},
   };
   for (const Case& c : cases) {
-    showBarMessage(game, 9, 43, " PROMOCAO !!!    ( tecle BARRA ) ");
+    showBarMessage(screen(), 9, 43, " PROMOCAO !!!    ( tecle BARRA ) ");
     for (const std::string& key : c.keys) machine.keyboard.press(key);
-    EXPECT_EQ(c.battleEnd ? waitAfterBattleEnd(game) : waitForNextSortie(game), c.next);
+    EXPECT_EQ(c.battleEnd ? waitBattleEnd(game) : waitForNextSortie(game), c.next);
     EXPECT_EQ(machine.keyboard.pending(), 0u);
     EXPECT_TRUE(showsText(23, 43, " PROMOCAO !!!    ( tecle BARRA ) ", 9));
   }

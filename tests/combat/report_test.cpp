@@ -5,7 +5,7 @@
 
 #include "combat_fixture.h"
 #include "game/flow.h"
-#include "platform/codepage.h"
+#include "machine/codepage.h"
 
 namespace zeva::testing {
 namespace {
@@ -86,7 +86,7 @@ TEST_F(ReportTest, WinnerLineAndTheLosersFate) {
   EXPECT_TRUE(showsText(4, 28, " ANA", 7));
   EXPECT_TRUE(showsText(4, 52, " BIA", 9));
   // The fate on row 19 is one of the ten, drawn after a reseed from the clock.
-  const std::string fate = pickLoserFate(game);
+  const std::string fate = pickLoserFate(machine);
   EXPECT_TRUE(showsText(19, 10, fate, 7));
   EXPECT_TRUE(playedNotes());
 }

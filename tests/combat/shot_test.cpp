@@ -6,6 +6,7 @@
 
 #include "combat/jet.h"
 #include "combat_fixture.h"
+#include "state/angles.h"
 
 namespace zeva::testing {
 namespace {
@@ -15,15 +16,15 @@ class ShotTest : public CombatTest {
   ShotTest() {
     game.jet(1).y = 200;
     game.jet(2).y = 200;
-    drawJet(game, 1);
-    drawJet(game, 2);
+    drawJet(screen(), game.jet(1), game.battle.jetSize);
+    drawJet(screen(), game.jet(2), game.battle.jetSize);
     sounds.entries.clear();
   }
 };
 
 TEST_F(ShotTest, LevelShotOfSoldierOneFliesAtTheJetsHeight) {
   screen().clearScreen();  // nothing to hit
-  EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
+  EXPECT_EQ(fireShot(game, 1), Outcome::TurnPassed);
   const std::vector<int> tones = toneFrequencies();
   // From x 69 (six pixels past the nose) to the edge at 629.
   ASSERT_EQ(tones.size(), 561u);
@@ -38,7 +39,7 @@ TEST_F(ShotTest, LevelShotOfSoldierTwoSinksByAboutOnePixel) {
   screen().clearScreen();
   game.battle.turn = 2;
   game.jet(2).angle = 180;
-  EXPECT_EQ(fireShot(game, 2), Flow::StartTurn);
+  EXPECT_EQ(fireShot(game, 2), Outcome::TurnPassed);
   const std::vector<int> tones = toneFrequencies();
   ASSERT_EQ(tones.size(), 552u);  // from x 561 down to the edge at 10
   EXPECT_EQ(tones.front(), 1100);
@@ -79,7 +80,7 @@ TEST_F(ShotTest, SceneryStopsTheShotWithACraterAndPassesTheTurn) {
     game.battle.turn = c.soldier;
     game.battle.craterRadius = 5;
     fillBox(c.blockX1, 190, c.blockX2, 210, 7);
-    EXPECT_EQ(fireShot(game, c.soldier), Flow::StartTurn);
+    EXPECT_EQ(fireShot(game, c.soldier), Outcome::TurnPassed);
     EXPECT_EQ(game.battle.turn, SoldierNumber(c.soldier).other());
     // The red rings of radius 5 around the crater's centre.
     EXPECT_EQ(screen().pixelAt(c.centreX - 5, 200), 4) << c.soldier;
@@ -98,7 +99,7 @@ TEST_F(ShotTest, SceneryStopsTheShotWithACraterAndPassesTheTurn) {
 
 TEST_F(ShotTest, FirstShotOnTheEnemyPromotesTwice) {
   game.soldier(2).lastShotAngle = 7;
-  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(fireShot(game, 1), Outcome::Hit);
   const Soldier& shooter = game.soldier(1);
   EXPECT_EQ(shooter.rank, 3);
   EXPECT_EQ(shooter.rankLabel, "[3] SARGENTO ");
@@ -124,7 +125,7 @@ TEST_F(ShotTest, FirstShotOnTheEnemyPromotesTwice) {
 
 TEST_F(ShotTest, APlainHitWithALaterShotPromotesOnce) {
   game.soldier(1).sortieShots = 2;
-  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(fireShot(game, 1), Outcome::Hit);
   EXPECT_EQ(game.soldier(1).rank, 2);
   EXPECT_EQ(game.soldier(1).firstShotHits, 0);
   EXPECT_EQ(game.soldier(1).shields, 3);
@@ -133,7 +134,7 @@ TEST_F(ShotTest, APlainHitWithALaterShotPromotesOnce) {
 TEST_F(ShotTest, AParatrooperCostsAPromotion) {
   game.soldier(1).rank = 4;
   fillBox(300, 195, 303, 205, 10);
-  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(fireShot(game, 1), Outcome::PromotionLost);
   EXPECT_EQ(game.soldier(1).rank, 3);
   EXPECT_EQ(game.soldier(1).sortieShots, 0);
   EXPECT_EQ(game.battle.turn, 2);
@@ -156,8 +157,8 @@ TEST_F(ShotTest, AShotOffTheTopIsMirroredBackDown) {
   // From (50, 70) at -45 degrees the shot leaves the band at a height near 20.3.
   game.jet(1).y = 70;
   game.jet(1).angle = -45;
-  EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
-  const double d = -45 * 6.283 / 360, theta = -45 * 3.14 / 180;
+  EXPECT_EQ(fireShot(game, 1), Outcome::TurnPassed);
+  const double d = radiansOf(-45), theta = -45 * kHalfTurn / 180;
   const double y0 = 70 + std::sin(d) * 18;
   int exitStep = 1;
   while (y0 + std::tan(theta) * exitStep >= 21) ++exitStep;
@@ -175,8 +176,8 @@ TEST_F(ShotTest, AShotOffTheBottomClimbsBackFromItsExitHeight) {
   screen().clearScreen();
   game.jet(1).y = 330;
   game.jet(1).angle = 45;
-  EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
-  const double d = 45 * 6.283 / 360, theta = 45 * 3.14 / 180;
+  EXPECT_EQ(fireShot(game, 1), Outcome::TurnPassed);
+  const double d = radiansOf(45), theta = 45 * kHalfTurn / 180;
   const double y0 = 330 + std::sin(d) * 18;
   int exitStep = 1;
   while (y0 + std::tan(theta) * exitStep <= 350) ++exitStep;
@@ -191,7 +192,7 @@ TEST_F(ShotTest, TheTrailKeepsTheLastShotsColourUntilItMeetsSky) {
   // Blue is crossed without changing the trail colour, and a hit leaves the trail.
   game.shot.trailColour = 15;
   fillBox(66, 195, 120, 205, 1);
-  EXPECT_EQ(fireShot(game, 1), Flow::WaitNextSortie);
+  EXPECT_EQ(fireShot(game, 1), Outcome::Hit);
   EXPECT_EQ(screen().pixelAt(100, 200), 15);
   EXPECT_EQ(screen().pixelAt(100, 201), 1);
   EXPECT_EQ(screen().pixelAt(200, 200), 12);
@@ -203,7 +204,7 @@ TEST_F(ShotTest, EveryObstacleColourStopsTheShotWithACrater) {
     sounds.entries.clear();
     game.battle.turn = 1;
     fillBox(300, 190, 320, 210, colour);
-    EXPECT_EQ(fireShot(game, 1), Flow::StartTurn) << colour;
+    EXPECT_EQ(fireShot(game, 1), Outcome::TurnPassed) << colour;
     EXPECT_GT(countColour(290, 190, 310, 210, 4), 0) << colour;
   }
 }
@@ -233,7 +234,7 @@ TEST_F(ShotTest, ACraterAfterTheBounceSitsShortOfTheStruckPixel) {
     game.jet(c.soldier).y = 70;
     game.jet(c.soldier).angle = c.angle;
     fillBox(c.wallX1, 21, c.wallX2, 350, 7);
-    EXPECT_EQ(fireShot(game, c.soldier), Flow::StartTurn);
+    EXPECT_EQ(fireShot(game, c.soldier), Outcome::TurnPassed);
     EXPECT_EQ(game.shot.segment, ShotSegment::Second) << c.soldier;
     EXPECT_EQ(redExtent(screen()), std::pair(c.centreX - 5, c.centreX + 5)) << c.soldier;
   }
@@ -252,7 +253,7 @@ TEST_F(ShotTest, AStepPastTheBandStillMeetsWhatLiesThere) {
     game.jet(1).y = c.y;
     game.jet(1).angle = c.angle;
     fillBox(0, 351, 639, 368, 7);
-    EXPECT_EQ(fireShot(game, 1), Flow::StartTurn);
+    EXPECT_EQ(fireShot(game, 1), Outcome::TurnPassed);
     EXPECT_EQ(game.battle.turn, 2);
     EXPECT_EQ(game.shot.segment, c.crater ? ShotSegment::First : ShotSegment::Second);
     EXPECT_EQ(countColour(0, 340, 639, 380, 4) > 0, c.crater) << c.angle;
@@ -278,10 +279,10 @@ TEST_F(ShotTest, TheExplosionSitsOnTheTestedPixelThenThreeShortOfItAfterTheBounc
     game.battle.turn = c.soldier;
     Jet& enemy = game.jet(SoldierNumber(c.soldier).other());
     enemy.y = 340;  // falls far from the explosion
-    drawJet(game, SoldierNumber(c.soldier).other());
+    drawJet(screen(), game.jet(SoldierNumber(c.soldier).other()), game.battle.jetSize);
     game.jet(c.soldier).y = c.y;
     game.jet(c.soldier).angle = c.angle;
-    drawJet(game, c.soldier);
+    drawJet(screen(), game.jet(c.soldier), game.battle.jetSize);
     screen().drawLine(320, 21, 320, 350, c.target);
     fireShot(game, c.soldier);
     // The black rings of odd radius leave the rings of even radius, out to 56.

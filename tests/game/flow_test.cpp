@@ -330,10 +330,10 @@ TEST(RestartDialog, EscapeRunsTheExitSequence) {
 TEST(RestartDialog, DeclinedUnderTheMessageThatClosesASortieTheWaitGoesOn) {
   GameRun before(kRegister + kEmptySoldierOnesTank);
   EXPECT_TRUE(before.run());
-  ASSERT_EQ(before.game.flow, Flow::WaitNextSortie);
+  ASSERT_EQ(before.game.flow, Flow::WaitForNextSortie);
   GameRun declined(kRegister + kEmptySoldierOnesTank + "key R\nkey n\n");
   EXPECT_TRUE(declined.run());
-  EXPECT_EQ(declined.game.flow, Flow::WaitNextSortie);
+  EXPECT_EQ(declined.game.flow, Flow::WaitForNextSortie);
   EXPECT_TRUE(declined.machine.screen.pixels() == before.machine.screen.pixels());
 }
 
@@ -341,7 +341,7 @@ TEST(RestartDialog, DeclinedUnderTheMessageThatClosesASortieTheWaitGoesOn) {
 TEST(Sortie, ShotCountersOfTheSortieStartAgainWhileTheTotalsGoOn) {
   GameRun ended(kRegister + "key s\nkey enter\n");
   EXPECT_TRUE(ended.run());
-  ASSERT_EQ(ended.game.flow, Flow::WaitNextSortie);
+  ASSERT_EQ(ended.game.flow, Flow::WaitForNextSortie);
   GameRun run(kRegister + "key s\nkey enter\nkey space\n");
   EXPECT_TRUE(run.run());
   ASSERT_EQ(run.game.battle.turn, 2);
@@ -469,7 +469,7 @@ TEST(FlowLoop, StackDoesNotGrowThroughHelicopterAttacks) {
   const DepthWatch watch(run);
   EXPECT_TRUE(run.run());
   EXPECT_TRUE(watch.seen.count(Flow::HelicopterAttack));
-  EXPECT_TRUE(watch.seen.count(Flow::WaitNextSortie));
+  EXPECT_TRUE(watch.seen.count(Flow::WaitForNextSortie));
   EXPECT_GE(watch.jetSizes.size(), 4u);
   EXPECT_GE(*watch.jetSizes.begin(), 12);
   EXPECT_LE(*watch.jetSizes.rbegin(), 19);

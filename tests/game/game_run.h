@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/script.h"
 #include "game/flow.h"
-#include "platform/codepage.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/script.h"
-#include "platform/machine.h"
-#include "state/game.h"
+#include "game/game.h"
+#include "machine/codepage.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
 
 namespace zeva::testing {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless_backend.h"
 #include "game/flow.h"
-#include "platform/headless/headless_backend.h"
 
 namespace zeva::testing {
 
@@ -121,9 +121,9 @@ class SoakBackend : public HeadlessBackend {
   SoakBackend(Script script, SoakProbe& probe)
       : HeadlessBackend(std::move(script)), probe_(probe) {}
   void watch(const Game* game) { game_ = game; }
-  void pollKeys(Keyboard& keyboard, bool waiting) override {
+  void pollKeys(KeyBuffer& keys, PollState state) override {
     if (game_ != nullptr) probe_.atPoll(*game_);
-    HeadlessBackend::pollKeys(keyboard, waiting);
+    HeadlessBackend::pollKeys(keys, state);
   }
 
  private:

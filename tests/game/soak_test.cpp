@@ -11,10 +11,10 @@
 #include <string>
 
 #include "game/flow.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/script.h"
-#include "platform/machine.h"
+#include "machine/errors.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/script.h"
+#include "machine/machine.h"
 #include "tests/game/game_run.h"
 
 namespace zeva {

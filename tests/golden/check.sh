@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the long battle headless and compares its trace, screenshots and state files with
 # the digests kept beside it: the same keys must give the same pixels, tones and states.
-# With --update it writes the digests anew instead. Its keys come from
-# `scripts/make-key-script.py random 1987 4000 250`.
+# When a digest differs, the files kept in expected/ tell where: the first differing trace
+# line, state field or pixel. With --update it writes the digests and those files anew.
+# Its keys come from `scripts/make-key-script.py random 1987 4000 250`.
 set -euo pipefail
 binary="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,6 +14,15 @@ cd "$work"
   --trace trace.jsonl --screenshot last.png
 if [[ "${2:-}" == "--update" ]]; then
   sha256sum trace.jsonl last.png long_battle_*.png long_battle_*.json > "$here/long_battle.sha256"
+  rm -rf "$here/expected" && mkdir "$here/expected"
+  gzip -9n < trace.jsonl > "$here/expected/trace.jsonl.gz"
+  cp last.png long_battle_*.png long_battle_*.json "$here/expected/"
   exit 0
 fi
-sha256sum --quiet -c "$here/long_battle.sha256"
+if ! sha256sum --quiet -c "$here/long_battle.sha256" > digests.txt 2>&1; then
+  cat digests.txt >&2
+  differing=$(sed -n 's/: FAILED.*$//p' digests.txt)
+  [ -z "$differing" ] ||
+    python3 "$here/first_difference.py" "$here/expected" "$work" $differing >&2
+  exit 1
+fi

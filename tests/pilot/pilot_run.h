@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/script.h"
 #include "game/flow.h"
+#include "game/game.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
 #include "pilot/pilot_backend.h"
-#include "platform/errors.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/script.h"
-#include "platform/machine.h"
-#include "state/game.h"
 #include "tests/game/game_run.h"
 
 namespace zeva::testing {
@@ -32,7 +32,7 @@ struct PilotRun {
         machine(pilots, startSecondsOfDay),
         game(machine) {
     for (const PilotSettings& each : settings) pilots.addPilot(each);
-    pilots.attach(game, machine.screen);
+    pilots.attach(game);
     machine.speaker.setObserver(&sounds);
     machine.keyboard.setKeyObserver([this](double, const std::string& key) {
       reads.push_back({key, game.flow, game.battle.turn, game.screen.cursorRow()});

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "game/flow.h"
+#include "game/game.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
 #include "pilot/pilot_backend.h"
-#include "platform/errors.h"
-#include "platform/machine.h"
-#include "state/game.h"
 #include "tests/game/soak.h"
 #include "tests/pilot/pilot_run.h"
 
@@ -43,8 +43,8 @@ class SortieLimitBackend : public SoakBackend {
  public:
   SortieLimitBackend(Script script, SoakProbe& probe, int sorties)
       : SoakBackend(std::move(script), probe), probe_(probe), sorties_(sorties) {}
-  void pollKeys(Keyboard& keyboard, bool waiting) override {
-    SoakBackend::pollKeys(keyboard, waiting);
+  void pollKeys(KeyBuffer& keys, PollState state) override {
+    SoakBackend::pollKeys(keys, state);
     if (probe_.sorties >= sorties_) {
       reached_ = true;
       throw ProgramEnd(0);
@@ -83,7 +83,7 @@ TEST_P(PilotSoak, FinishesBattlesAndLeavesNoTrace) {
     for (const PilotSettings& each : soak.pilots) pilots.addPilot(each);
     Machine machine(pilots, 12 * 3600.0);
     Game game(machine);
-    pilots.attach(game, machine.screen);
+    pilots.attach(game);
     keyboard.watch(&game);
     ++probe.games;
     try {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +13,11 @@
 #include "combat/jet.h"
 #include "combat/panel.h"
 #include "combat/shot.h"
+#include "machine/keyboard.h"
 #include "pilot/aim.h"
-#include "platform/keyboard.h"
+#include "pilot/search.h"
 #include "scenes/scene.h"
+#include "scenes/scene_count.h"
 #include "state/state_json.h"
 #include "tests/pilot/pilot_run.h"
 
@@ -32,7 +38,7 @@ bool isPilotsTime(const KeyRead& read, SoldierNumber pilot) {
     case Flow::HelicopterAttack:
     case Flow::WaitBattleEnd:  // the winner keeps the turn
       return read.turn == pilot;
-    case Flow::WaitNextSortie:  // the turn has passed on from the one who ended it
+    case Flow::WaitForNextSortie:  // the turn has passed on from the one who ended it
       return read.turn == pilot.other();
     case Flow::Title:
       return pilot == kSoldier2 && read.cursorRow == kSecondNameRow;
@@ -41,32 +47,163 @@ bool isPilotsTime(const KeyRead& read, SoldierNumber pilot) {
   }
 }
 
-TEST(Pilot, LevelThreeHitsWithItsFirstShotWhenItHasALine) {
-  int scenesWithALine = 0;
-  for (int scene = 1; scene <= 9; ++scene) {
-    for (const double clock : {12 * 3600.0, 15 * 3600.0 + 1234}) {
-      // A person registers soldier 2; the computer flies soldier 1, who shoots first.
-      PilotRun run("key enter\ntype BIA\nkey enter\n", {flying(kSoldier1)}, clock);
-      run.game.forcedScene = scene;
-      bool looked = false, hasLine = false;
-      run.onRead = [&](const KeyRead& read) {
-        if (looked || read.flow != Flow::KeyLoop) return;
-        looked = true;
-        // Every angle the jet can take, from where it stands.
-        const Jet& jet = run.game.jet(kSoldier1);
-        for (float angle = -90; angle <= 90; angle += 0.5f) {
-          hasLine |= forecastShot(run.game, kSoldier1, {jet.x, jet.y, angle}).meets == Meets::Enemy;
+// Every place the jet reaches with `moves` flight steps, nearest first, and every angle
+// whose straight or bounced line passes near the enemy: the first pose that hits.
+std::optional<Pose> scanForAHit(const Game& game, SoldierNumber shooter, int moves) {
+  const Jet& jet = game.jet(shooter);
+  const Jet& enemy = game.jet(shooter.other());
+  const FlightLimits& limits = flightLimitsOf(shooter);
+  const float reach = 2 * game.battle.jetSize;
+  const auto hitsFrom = [&](float x, float y) -> std::optional<Pose> {
+    // The enemy and its mirror images about the top and the bottom of the band.
+    for (const float ty : {enemy.y, 41 - enemy.y, 700 - enemy.y}) {
+      const float dx = enemy.x - x, dy = ty - y;
+      const float centre = std::atan2(dy, dx) * 180 / std::numbers::pi_v<float>;
+      const float half =
+          std::asin(std::min(1.0f, reach / std::hypot(dx, dy))) * 180 / std::numbers::pi_v<float> +
+          1;
+      for (float angle = std::floor(2 * (centre - half)) / 2; angle <= centre + half;
+           angle += 0.5f) {
+        const float a = angle < limits.minAngle ? angle + 360 : angle;
+        if (a < limits.minAngle || a > limits.maxAngle) continue;
+        if (forecastShot(game, shooter, {x, y, a}).meets == Meets::Enemy) {
+          return Pose{x, y, a};
         }
-      };
-      EXPECT_TRUE(run.run());
-      ASSERT_TRUE(looked);
-      EXPECT_EQ(run.game.soldier(kSoldier1).name, "COMPUTADOR");
-      if (!hasLine) continue;
-      ++scenesWithALine;
-      EXPECT_EQ(run.game.soldier(kSoldier1).firstShotHits, 1) << "scene " << scene;
+      }
+    }
+    return std::nullopt;
+  };
+  for (int m = 0; m <= moves; ++m) {
+    for (int dx = -m; dx <= m; ++dx) {
+      const int rest = m - std::abs(dx);
+      for (const int dy : {rest, -rest}) {
+        const float x = jet.x + static_cast<float>(dx), y = jet.y + static_cast<float>(dy);
+        if (x >= limits.minX && x <= limits.maxX && y >= kCeilingY && y <= game.battle.floorY) {
+          if (auto pose = hitsFrom(x, y)) return pose;
+        }
+        if (rest == 0) break;
+      }
     }
   }
-  EXPECT_GE(scenesWithALine, 4);  // the table is not empty
+  return std::nullopt;
+}
+
+// At the pilot's first turn, sets its fuel and looks for a hitting plan within it; then
+// notes where the jet stands at each read of the turn.
+class FirstTurn : public Backend {
+ public:
+  FirstTurn(Backend& inner, float fuel) : inner_(inner), fuel_(fuel) {}
+  void watch(Game& game) { game_ = &game; }
+
+  double now() override { return inner_.now(); }
+  void waitUntil(double units) override { inner_.waitUntil(units); }
+  void pollKeys(KeyBuffer& keys, PollState state) override {
+    if (game_->flow == Flow::KeyLoop && game_->battle.turn == kSoldier1) {
+      Jet& jet = game_->jet(kSoldier1);
+      if (!looked) {
+        looked = true;
+        jet.fuel = fuel_;
+        lineFromTheStart = scanForAHit(*game_, kSoldier1, 0).has_value();
+        lineInReach = scanForAHit(*game_, kSoldier1, static_cast<int>(fuel_) - kReserve);
+        start = jet;
+      }
+      last = jet;
+    }
+    inner_.pollKeys(keys, state);
+  }
+  void queueSound(double start, int frequency, int units) override {
+    inner_.queueSound(start, frequency, units);
+  }
+  void stopSound() override { inner_.stopSound(); }
+  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
+  void present() override { inner_.present(); }
+  void silentAnimationStep() override { inner_.silentAnimationStep(); }
+
+  static constexpr int kReserve = 10;  // the fuel the pilot keeps
+  bool looked = false;
+  bool lineFromTheStart = false;
+  std::optional<Pose> lineInReach;
+  Jet start, last;
+
+ private:
+  Backend& inner_;
+  Game* game_ = nullptr;
+  float fuel_;
+};
+
+TEST(Pilot, LevelThreeHitsWithItsFirstShotWhereverItsFuelReachesALine) {
+  int fromTheStart = 0, afterMoving = 0, none = 0;
+  for (int scene = 1; scene <= kSceneCount; ++scene) {
+    for (const double clock : {12 * 3600.0, 15 * 3600.0 + 1234, 8 * 3600.0 + 37}) {
+      SCOPED_TRACE("scene " + std::to_string(scene) + " clock " + std::to_string(clock));
+      // A person registers soldier 2; the computer flies soldier 1, who shoots first,
+      // with fuel for 60 moves.
+      HeadlessBackend headless(scriptOf("key enter\ntype BIA\nkey enter\n"));
+      PilotBackend pilots(headless, 0);
+      pilots.addPilot(flying(kSoldier1));
+      FirstTurn first(pilots, 70);
+      Machine machine(first, clock);
+      Game game(machine);
+      game.forcedScene = scene;
+      pilots.attach(game);
+      first.watch(game);
+      EXPECT_TRUE(runUntilEnd(game));
+      ASSERT_TRUE(first.looked);
+      const Soldier& pilot = game.soldier(kSoldier1);
+      if (first.lineFromTheStart) {
+        ++fromTheStart;
+        EXPECT_EQ(pilot.firstShotHits, 1);
+      } else if (first.lineInReach) {
+        ++afterMoving;
+        EXPECT_EQ(pilot.firstShotHits, 1);
+        EXPECT_TRUE(first.last.x != first.start.x || first.last.y != first.start.y);
+      } else {
+        ++none;
+        // No hit, and no paratrooper hit either: the sortie goes on.
+        EXPECT_EQ(pilot.firstShotHits, 0);
+        EXPECT_NE(game.flow, Flow::WaitForNextSortie);
+      }
+    }
+  }
+  // The table holds every kind of case.
+  EXPECT_GE(fromTheStart, 3);
+  EXPECT_GE(afterMoving, 1);
+  EXPECT_GE(none, 1);
+}
+
+TEST(Pilot, DigsWhereTheLeastSceneryStandsInItsReach) {
+  constexpr int kMoves = 60;
+  int digs = 0, thinnerFarther = 0;
+  for (int scene = 1; scene <= kSceneCount; ++scene) {
+    for (const double clock : {12 * 3600.0, 15 * 3600.0 + 1234, 8 * 3600.0 + 37}) {
+      SCOPED_TRACE("scene " + std::to_string(scene) + " clock " + std::to_string(clock));
+      PilotRun run("key enter\ntype BIA\nkey enter\n", {flying(kSoldier1)}, clock);
+      run.game.forcedScene = scene;
+      std::optional<Plan> inReach, fromHere;
+      run.onRead = [&](const KeyRead& read) {
+        if (inReach || read.flow != Flow::KeyLoop || read.turn != kSoldier1) return;
+        CourseCache cache;
+        const SearchLimits limits{
+            .moves = kMoves, .finestStride = 1, .wholeWindows = true, .stepBudget = 800'000};
+        inReach = findPlan(run.game, kSoldier1, limits, cache, true);
+        fromHere = planFromHere(run.game, kSoldier1, cache, true);
+      };
+      EXPECT_TRUE(run.run());
+      ASSERT_TRUE(inReach);
+      // A line, or no way through the scenery: nothing to dig.
+      if (inReach->hits() || fromHere->blocking == std::numeric_limits<int>::max()) continue;
+      ++digs;
+      EXPECT_EQ(inReach->forecast.meets, Meets::Scenery);
+      EXPECT_LE(inReach->blocking, fromHere->blocking);
+      EXPECT_LE(inReach->moves, kMoves);
+      if (inReach->blocking < fromHere->blocking) {
+        ++thinnerFarther;
+        EXPECT_GT(inReach->moves, 0);
+      }
+    }
+  }
+  EXPECT_GE(digs, 3);
+  EXPECT_GE(thinnerFarther, 1);
 }
 
 TEST(Pilot, PressesNothingInTheOtherSoldiersTime) {
@@ -120,9 +257,9 @@ class ReplayBackend : public HeadlessBackend {
  public:
   explicit ReplayBackend(std::map<int, std::string> keysAtPoll, int lastPoll)
       : keysAtPoll_(std::move(keysAtPoll)), lastPoll_(lastPoll) {}
-  void pollKeys(Keyboard& keyboard, bool) override {
+  void pollKeys(KeyBuffer& keys, PollState) override {
     if (++polls_ > lastPoll_) throw ProgramEnd(0);
-    if (auto key = keysAtPoll_.find(polls_); key != keysAtPoll_.end()) keyboard.press(key->second);
+    if (auto key = keysAtPoll_.find(polls_); key != keysAtPoll_.end()) keys.press(key->second);
   }
 
  private:
@@ -137,9 +274,9 @@ class PollCounter : public Backend {
   PollCounter(Backend& inner, int lastPoll) : inner_(inner), lastPoll_(lastPoll) {}
   double now() override { return inner_.now(); }
   void waitUntil(double units) override { inner_.waitUntil(units); }
-  void pollKeys(Keyboard& keyboard, bool waiting) override {
+  void pollKeys(KeyBuffer& keys, PollState state) override {
     if (++polls > lastPoll_) throw ProgramEnd(0);
-    inner_.pollKeys(keyboard, waiting);
+    inner_.pollKeys(keys, state);
   }
   void queueSound(double start, int frequency, int units) override {
     inner_.queueSound(start, frequency, units);
@@ -164,7 +301,7 @@ TEST(Pilot, TheGameGoesAsTheSameKeysWouldMakeItGoWithoutThePilot) {
   PollCounter counter(pilots, kPolls);
   Machine machine(counter, kClock);
   Game game(machine);
-  pilots.attach(game, machine.screen);
+  pilots.attach(game);
   SoundLog sounds;
   machine.speaker.setObserver(&sounds);
   std::map<int, std::string> keysAtPoll;
@@ -182,6 +319,10 @@ TEST(Pilot, TheGameGoesAsTheSameKeysWouldMakeItGoWithoutThePilot) {
 
   EXPECT_EQ(gameStateJson(again), gameStateJson(game));
   EXPECT_TRUE(replayed.screen.pixels() == machine.screen.pixels());
+  // The random source stands at the same place of its sequence.
+  for (int draw = 0; draw < 4; ++draw) {
+    EXPECT_EQ(replayed.random.randomUnit(), machine.random.randomUnit());
+  }
   ASSERT_EQ(replayedSounds.entries.size(), sounds.entries.size());
   for (std::size_t i = 0; i < sounds.entries.size(); ++i) {
     ASSERT_EQ(replayedSounds.entries[i].start, sounds.entries[i].start) << i;
@@ -209,7 +350,7 @@ class TickingBackend : public Backend {
   explicit TickingBackend(double lastRead) : lastRead_(lastRead) {}
   double now() override { return now_; }
   void waitUntil(double units) override { now_ = std::max(now_, units); }
-  void pollKeys(Keyboard&, bool) override {
+  void pollKeys(KeyBuffer&, PollState) override {
     now_ += 1;
     if (++reads_ > lastRead_) throw ProgramEnd(0);
   }
@@ -230,7 +371,7 @@ TEST(Pilot, TypesAtAPersonsPaceWhileTheSoundIsOn) {
   pilots.addPilot(flying(kSoldier2, 2));
   Machine machine(pilots, 12 * 3600.0);
   Game game(machine);
-  pilots.attach(game, machine.screen);
+  pilots.attach(game);
   std::vector<double> turnKeyTimes;
   machine.keyboard.setKeyObserver([&](double time, const std::string&) {
     if (game.flow == Flow::KeyLoop) turnKeyTimes.push_back(time);
@@ -251,8 +392,8 @@ struct AttackField {
     resetSortie(game);
     game.battle.soundFactor = 0;
     game.jet(kSoldier2).y = 250;
-    drawJet(game, kSoldier1);
-    drawJet(game, kSoldier2);
+    drawJet(game.screen, game.jet(kSoldier1), game.battle.jetSize);
+    drawJet(game.screen, game.jet(kSoldier2), game.battle.jetSize);
     if (paratroopersInTheWay) {
       // Over every diagonal fall that ends on the jet.
       run.machine.screen.drawLine(300, 150, 560, 170, role::kParatrooper, LineKind::FilledBox);
@@ -264,15 +405,15 @@ struct AttackField {
 
 TEST(Pilot, DropsTheBombWhereItsFallMeetsTheEnemy) {
   AttackField field(false);
-  const Flow next = helicopterAttack(field.run.game, kSoldier1);
-  EXPECT_EQ(next, Flow::WaitNextSortie);
+  const Outcome next = attackWithHelicopter(field.run.game, kSoldier1);
+  EXPECT_EQ(next, Outcome::Hit);
   EXPECT_EQ(field.run.game.soldier(kSoldier1).rank, 3);  // a bomb as the first shot
 }
 
 TEST(Pilot, KeepsTheBombOverAParatrooper) {
   AttackField field(true);
-  const Flow next = helicopterAttack(field.run.game, kSoldier1);
-  EXPECT_EQ(next, Flow::StartTurn);  // the helicopter passed by
+  const Outcome next = attackWithHelicopter(field.run.game, kSoldier1);
+  EXPECT_EQ(next, Outcome::TurnPassed);  // the helicopter passed by
   EXPECT_EQ(field.run.game.soldier(kSoldier1).sortieShots, 0);
   EXPECT_FALSE(field.run.game.helicopter.released);
 }
@@ -299,14 +440,15 @@ TEST(Pilot, ForecastsWhatTheShotDoes) {
     game.jet(kSoldier1).y = layout->jet1Y;
     game.jet(kSoldier2).y = layout->jet2Y;
     game.jet(kSoldier2).angle = angle;
-    drawJet(game, kSoldier1);
-    drawJet(game, kSoldier2);
-    drawPanel(game, kSoldier2);  // as the wipe of a trail draws it
+    drawJet(game.screen, game.jet(kSoldier1), game.battle.jetSize);
+    drawJet(game.screen, game.jet(kSoldier2), game.battle.jetSize);
+    drawPanel(game.screen, game.battle, game.soldiers, game.jets,
+              kSoldier2);  // as the wipe of a trail draws it
     const Jet& jet = game.jet(kSoldier2);
     const Meets forecast = forecastShot(game, kSoldier2, {jet.x, jet.y, angle}).meets;
     ++forecasts[forecast];
     const auto screenBefore = run.machine.screen.pixels();
-    const Flow next = fireShot(game, kSoldier2);
+    const Outcome next = fireShot(game, kSoldier2);
     const float rank = game.soldier(kSoldier2).rank;
     switch (forecast) {
       case Meets::Enemy:
@@ -317,7 +459,7 @@ TEST(Pilot, ForecastsWhatTheShotDoes) {
         break;
       case Meets::Scenery:
       case Meets::Nothing: {
-        EXPECT_EQ(next, Flow::StartTurn) << angle;
+        EXPECT_EQ(next, Outcome::TurnPassed) << angle;
         // Only a crater leaves red behind.
         const auto& after = run.machine.screen.pixels();
         const bool crater = std::count(after.begin(), after.end(), colour::kRed) >

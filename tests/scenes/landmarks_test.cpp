@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/rounding.h"
+#include "machine/rounding.h"
 #include "scene_fixture.h"
 #include "scenes/battlefields.h"
 

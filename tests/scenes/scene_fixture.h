@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
-#include "platform/speaker.h"
+#include "backends/headless/headless_backend.h"
+#include "machine/machine.h"
+#include "machine/speaker.h"
 
 namespace zeva::scenetest {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene_fixture.h"
+#include "scenes/scene_count.h"
 #include "scenes/scenery.h"
 
 namespace zeva {
@@ -16,7 +17,6 @@ namespace {
 using scenetest::colourAt;
 using scenetest::SceneMachine;
 
-constexpr int kScenes = 9;
 constexpr int kSortiesPerScene = 60;
 // Steps between sorties that move both the seed and the clock's minutes around.
 constexpr double kSecondsBetweenSorties = 3671.3;
@@ -31,7 +31,7 @@ TEST(DrawScene, NumbersOutsideOneToNineDrawNothing) {
 }
 
 TEST(DrawScene, SameClockSamePicture) {
-  for (int scene = 1; scene <= kScenes; ++scene) {
+  for (int scene = 1; scene <= kSceneCount; ++scene) {
     SceneMachine first(40000), second(40000);
     const auto a = drawScene(*first.machine, static_cast<float>(scene));
     const auto b = drawScene(*second.machine, static_cast<float>(scene));
@@ -44,10 +44,10 @@ TEST(DrawScene, SameClockSamePicture) {
 TEST(DrawScene, JetsStartAboveTheFloorWithTheScenesCraterSize) {
   const struct {
     float floorLow, floorHigh, crater, lowestStart;
-  } expected[kScenes] = {{330, 330, 5, 329}, {220, 220, 7, 219}, {270, 270, 5, 259},
-                         {290, 290, 6, 284}, {310, 310, 6, 284}, {330, 330, 5, 329},
-                         {235, 284, 6, 253}, {330, 330, 5, 263}, {310, 310, 5, 309}};
-  for (int scene = 1; scene <= kScenes; ++scene) {
+  } expected[kSceneCount] = {{330, 330, 5, 329}, {220, 220, 7, 219}, {270, 270, 5, 259},
+                             {290, 290, 6, 284}, {310, 310, 6, 284}, {330, 330, 5, 329},
+                             {235, 284, 6, 253}, {330, 330, 5, 263}, {310, 310, 5, 309}};
+  for (int scene = 1; scene <= kSceneCount; ++scene) {
     SceneMachine m;
     for (int sortie = 0; sortie < kSortiesPerScene; ++sortie) {
       m.advanceSeconds(kSecondsBetweenSorties);
@@ -167,7 +167,7 @@ TEST(Paratrooper, FigureFitsItsRectangle) {
 
 TEST(DrawScene, ColourRolesHoldOnEveryScene) {
   const ParatrooperFinder finder;
-  for (int scene = 1; scene <= kScenes; ++scene) {
+  for (int scene = 1; scene <= kSceneCount; ++scene) {
     SceneMachine m(scene * 1000.0);
     for (int sortie = 0; sortie < kSortiesPerScene; ++sortie) {
       m.advanceSeconds(kSecondsBetweenSorties);

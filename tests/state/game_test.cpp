@@ -1,10 +1,9 @@
-#include "state/game.h"
-
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "backends/headless/headless_backend.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "state/game_state.h"
 
 namespace zeva {
 namespace {
@@ -12,7 +11,7 @@ namespace {
 TEST(DiscardKeys, DropsTheRunOfOneKeyAndTheFirstOtherOrEverything) {
   HeadlessBackend backend;
   Machine machine{backend, 0};
-  Game game{machine};
+  GameState game{machine};
   for (const char* key : {"\r", "\r", "x", "y"}) machine.keyboard.press(key);
   game.discardKeys(keys::kEnter);
   EXPECT_EQ(machine.keyboard.pending(), 1u);

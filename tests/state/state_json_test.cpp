@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/machine.h"
+#include "backends/headless/headless_backend.h"
+#include "game/game.h"
+#include "machine/machine.h"
 
 namespace zeva {
 namespace {
@@ -30,7 +31,7 @@ TEST_F(StateJson, WritesEveryFieldInAFixedForm) {
   game.battle.floorY = 290;
   game.battle.craterRadius = 6;
   game.battle.jetSize = 15;
-  game.battle.fuelScale = 51.0f / 150.0f;
+  game.battle.fuelScale = kFuelScale;
   game.battle.soundFactor = 0;
   game.battle.startTime = "12:00:00";
   game.battle.heliPhase = {HelicopterPhase::ReadDie, HelicopterPhase::ThrowDie};

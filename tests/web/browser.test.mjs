@@ -2,12 +2,12 @@
 // keys give the same pixels and the same tones. Run by tests/web/run.sh.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import puppeteer from 'puppeteer-core';
+import puppeteer, {KnownDevices} from 'puppeteer-core';
 
 import {serveFolder} from '../../web/serve.mjs';
 
@@ -37,8 +37,10 @@ after(async () => {
 });
 
 // A page with every console error and uncaught exception collected.
-async function openPage(query) {
+// `prepare` runs before the page loads (an emulated device, a stubbed gamepad).
+async function openPage(query, prepare) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -56,15 +58,22 @@ function untilWaitingForKey(page) {
   return page.waitForFunction(() => window.Module?.zeva?.waitingForKey, {timeout: 30000});
 }
 
-// Presses a key while the game waits for one and returns once it waits again.
-async function press(page, key) {
+// Does `act` (a key press, a tap) while the game waits for a key and returns once it
+// waits again.
+async function atWait(page, act) {
   await untilWaitingForKey(page);
   const waits = await page.evaluate(() => Module.zeva.waitsForKey);
-  await page.keyboard.press(key);
+  await act();
   await page.waitForFunction(
       (before) => Module.zeva.waitsForKey > before && Module.zeva.waitingForKey, {timeout: 30000},
       waits);
 }
+
+const press = (page, key) => atWait(page, () => page.keyboard.press(key));
+
+// The page's sound log as the trace has it: [start, frequency, units] or 'stop'.
+const pageSounds = (page) => page.evaluate(() => Module.zeva.sounds.map(
+    (sound) => (sound.stop ? 'stop' : [sound.start, sound.frequency, sound.units])));
 
 async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {
@@ -116,53 +125,139 @@ function tracedTones(folder) {
       .filter((entry) => 'tone' in entry && entry.units > 0);
 }
 
+// The sounds of a trace as the page logs them: the window's frequencies, a stop for a
+// tone of no length.
+function tracedSounds(folder) {
+  return readFileSync(join(folder, 'trace.jsonl'), 'utf8')
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line))
+      .flatMap((entry) => {
+        if ('tone' in entry) {
+          return entry.units === 0 ? ['stop'] :
+                                     [[entry.t, Math.min(Math.max(entry.tone, 37), 32767), entry.units]];
+        }
+        if ('note' in entry) return [[entry.t, entry.note, entry.units]];
+        if ('rest' in entry) return [[entry.t, 0, entry.rest]];
+        return [];
+      });
+}
+
 // Each step: the browser's key, the script line, and a screenshot to compare after it.
-const kSteps = [
+const kRegistration = [
   {shot: 'title'},
   {key: 'Enter', line: 'key enter'},
   ...[...'ANA'].map((letter) => ({key: letter, line: `type ${letter}`})),
   {key: 'Enter', line: 'key enter'},
-  ...[...'BIA'].map((letter) => ({key: letter, line: `type ${letter}`})),
-  {shot: 'registration'},
-  {key: 'Enter', line: 'key enter', shot: 'scene'},
-  {key: 'ArrowUp', line: 'key up', shot: 'climbed'},
-  {key: '.', line: 'key .', shot: 'moved'},
-  {key: 'Enter', line: 'key enter', shot: 'fired'},
+];
+const kSessions = [
+  {
+    name: 'two at one keyboard',
+    options: ['--scene', '7'],
+    steps: [
+      ...kRegistration,
+      ...[...'BIA'].map((letter) => ({key: letter, line: `type ${letter}`})),
+      {shot: 'registration'},
+      {key: 'Enter', line: 'key enter', shot: 'scene'},
+      {key: 'ArrowUp', line: 'key up', shot: 'climbed'},
+      {key: '.', line: 'key .', shot: 'moved'},
+      {key: 'Enter', line: 'key enter', shot: 'fired'},
+    ],
+  },
+  // The computer registers soldier 2 and flies his turns between the person's waits.
+  {
+    name: 'against the computer',
+    options: ['--scene', '7', '--cpu', '2'],
+    steps: [
+      ...kRegistration,
+      {shot: 'registered'},
+      {key: 'ArrowUp', line: 'key up', shot: 'climbed'},
+      // The person's shot, then the computer's turn: it shoots him down.
+      {key: 'Enter', line: 'key enter', shot: 'computer-flew'},
+    ],
+  },
 ];
 
-test('the same keys give the same pixels and tones as the native headless run', async () => {
-  const script = [];
-  for (const step of kSteps) {
-    if (step.line) script.push(step.line);
-    if (step.shot) script.push(`shot ${step.shot}.png`);
-  }
-  const native = runNative('session', script, ['--clock', kClock, '--scene', '7']);
+// The options as the page's URL parameters.
+const queryOf = (options) => {
+  const parameters = new URLSearchParams();
+  for (let i = 0; i < options.length; i += 2) parameters.append(options[i].slice(2), options[i + 1]);
+  return '?' + parameters.toString();
+};
 
-  const {page, errors} = await openPage(`?clock=${kClock}&scene=7`);
-  await untilWaitingForKey(page);
-  for (const step of kSteps) {
-    if (step.key) await press(page, step.key);
-    if (step.shot) {
-      assertSamePixels(await canvasPixels(page), pngPixels(join(native, `${step.shot}.png`)),
-                       step.shot);
-    }
-  }
+for (const session of kSessions) {
+  test(`the same keys give the same pixels and tones as the native headless run: ${session.name}`,
+       async () => {
+         const script = [];
+         for (const step of session.steps) {
+           if (step.line) script.push(step.line);
+           if (step.shot) script.push(`shot ${step.shot}.png`);
+         }
+         const options = ['--clock', kClock, ...session.options];
+         const native = runNative(session.name.replaceAll(' ', '-'), script, options);
 
-  const expected = tracedTones(native).map((tone) => ({
-    start: tone.t,
-    frequency: Math.min(Math.max(tone.tone, 37), 32767),
-    units: tone.units,
-  }));
-  const sounds = await page.evaluate(() => Module.zeva.sounds);
-  assert.ok(expected.length > 20, 'the climb and the shot sound');
-  assert.deepEqual(sounds.filter((sound) => !sound.stop).map(({start, frequency, units}) => ({
-    start,
-    frequency,
-    units,
-  })),
-                   expected);
+         const {page, errors} = await openPage(queryOf(options));
+         await untilWaitingForKey(page);
+         for (const step of session.steps) {
+           if (step.key) await press(page, step.key);
+           if (step.shot) {
+             assertSamePixels(await canvasPixels(page),
+                              pngPixels(join(native, `${step.shot}.png`)),
+                              `${session.name}: ${step.shot}`);
+           }
+         }
+
+         const expected = tracedSounds(native);
+         assert.ok(expected.length > 20, 'the climb and the shot sound');
+         assert.deepEqual(await pageSounds(page), expected);
+         assert.deepEqual(errors, []);
+         await page.close();
+       });
+}
+
+// The demo: the page closes it after a few of the computer's turns. Up to there its
+// recording is the native demo's, key for key and reading for reading, and replayed
+// natively it ends on the page's last screen with the page's tones.
+test('a short demo flies as the native one and replays natively to its last screen', async () => {
+  const options = ['--clock', kClock, '--scene', '7', '--cpu', '1', '--cpu', '2'];
+  const {page, errors} = await openPage(queryOf(options));
+  await page.waitForFunction(() => Module.zeva?.sounds?.length >= 3000, {timeout: 60000});
+  await page.evaluate(() => Module._zeva_page_closed());
+  await page.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+  assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+  const canvas = await canvasPixels(page);
+  const sounds = await pageSounds(page);
+  const recording = await page.evaluate(() => ZevaPage.recordingText());
   assert.deepEqual(errors, []);
   await page.close();
+
+  const lines = recording.trimEnd().split('\n');
+  assert.match(lines.at(-1), /^stop \d+ 0$/, 'closed from outside');
+  const keyLines = lines.filter((line) => line.startsWith('k ')).length;
+  assert.ok(keyLines > 20, `the pilots typed: ${keyLines} key lines`);
+
+  // The native demo never ends by itself: it is stopped once it has gone further.
+  const folder = join(work, 'demo');
+  execFileSync('mkdir', ['-p', folder]);
+  writeFileSync(join(folder, 'empty.txt'), '');
+  try {
+    execFileSync(nativeBinary,
+                 ['--headless', '--script', 'empty.txt', '--record', 'native.rec', ...options],
+                 {cwd: folder, timeout: 1000});
+  } catch (error) {
+    if (error.signal !== 'SIGTERM') throw error;
+  }
+  const nativeLines = readFileSync(join(folder, 'native.rec'), 'utf8').split('\n');
+  assert.ok(nativeLines.length > lines.length + 1, 'the native demo went further');
+  assert.deepEqual(lines.slice(0, -1), nativeLines.slice(0, lines.length - 1));
+
+  writeFileSync(join(folder, 'page.rec'), recording);
+  execFileSync(nativeBinary,
+               ['--headless', '--replay', 'page.rec', '--trace', 'trace.jsonl', '--screenshot',
+                'end.png'],
+               {cwd: folder});
+  assertSamePixels(canvas, pngPixels(join(folder, 'end.png')), 'the demo\'s last screen');
+  assert.deepEqual(sounds, tracedSounds(folder));
 });
 
 test('in real time, typed names reach the game and Esc ends the battle with ten touching tones',
@@ -171,6 +266,7 @@ test('in real time, typed names reach the game and Esc ends the battle with ten 
                                          'shot registration.png', 'key enter', 'key esc'],
                                 []);
        const {page, errors} = await openPage('');
+       await page.click('[data-mode="two"]');
        await untilWaitingForKey(page);
        await page.keyboard.press('Enter');
        await page.keyboard.type('ANA');
@@ -201,15 +297,20 @@ test('in real time, typed names reach the game and Esc ends the battle with ten 
        await page.close();
      });
 
-test('a bad parameter is one line on the page and status 2', async () => {
-  const {page, errors} = await openPage('?scene=12');
-  await page.waitForFunction(() => window.Module?.zeva?.ended, {timeout: 30000});
-  assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 2});
-  assert.equal(errors.length, 1);
-  assert.match(errors[0], /^zeva: .*scene/);
-  assert.match(await page.$eval('#message', (element) => element.textContent), /^zeva: /);
-  await page.close();
-});
+// A bad value, and options the page has no use for, each named in one line.
+for (const [query, named] of [['?scene=12', /scene/], ['?script=keys.txt', /--script cannot be used/],
+                              ['?headless', /--headless cannot be used/]]) {
+  test(`a bad parameter is one line on the page and status 2: ${query}`, async () => {
+    const {page, errors} = await openPage(query);
+    await page.waitForFunction(() => window.Module?.zeva?.ended, {timeout: 30000});
+    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 2});
+    assert.equal(errors.length, 1);
+    assert.match(errors[0], /^zeva: /);
+    assert.match(errors[0], named);
+    assert.match(await page.$eval('#message', (element) => element.textContent), /^zeva: /);
+    await page.close();
+  });
+}
 
 // A key script's lines as steps for the page: the keys to press at one wait, or a
 // screenshot to take there.
@@ -282,9 +383,7 @@ test('the long battle played on the page gives every native screenshot and tone'
       check();
     });
     shots['last.png'] = canvasBase64();
-    const sounds = state.sounds.map(
-        (sound) => (sound.stop ? 'stop' : [sound.start, sound.frequency, sound.units]));
-    return {shots, sounds};
+    return {shots};
   }, scriptSteps(readFileSync(script, 'utf8')));
 
   const names = Object.keys(result.shots);
@@ -294,22 +393,520 @@ test('the long battle played on the page gives every native screenshot and tone'
                      name);
   }
   // The page keeps the end of its sound log: at least the last 10000 entries.
-  const traced = readFileSync(join(folder, 'trace.jsonl'), 'utf8')
-                     .trim()
-                     .split('\n')
-                     .map((line) => JSON.parse(line))
-                     .flatMap((entry) => {
-                       if ('tone' in entry) {
-                         return entry.units === 0 ? ['stop'] :
-                                                    [[entry.t, Math.min(Math.max(entry.tone, 37),
-                                                                        32767), entry.units]];
-                       }
-                       if ('note' in entry) return [[entry.t, entry.note, entry.units]];
-                       if ('rest' in entry) return [[entry.t, 0, entry.rest]];
-                       return [];
-                     });
-  assert.ok(result.sounds.length >= 10000);
-  assert.deepEqual(result.sounds.slice(-10000), traced.slice(-10000));
+  const traced = tracedSounds(folder);
+  const sounds = await pageSounds(page);
+  assert.ok(sounds.length >= 10000);
+  assert.deepEqual(sounds.slice(-10000), traced.slice(-10000));
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// Stand-in gamepads in the standard layout, pressed by the tests through window.testPads
+// (window.testPad is the first).
+async function withStubbedGamepads(page, count) {
+  await page.evaluateOnNewDocument((count) => {
+    window.testPads = Array.from({length: count}, (_, index) => ({
+      index, id: `test pad ${index + 1}`, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      timestamp: 0, buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0})),
+    }));
+    window.testPad = testPads[0];
+    navigator.getGamepads = () => [...testPads, null, null, null].slice(0, 4);
+  }, count);
+}
+const withStubbedGamepad = (page) => withStubbedGamepads(page, 1);
+
+// A button held until the page has handed its key to the game.
+async function pressPadButton(page, index, pad = 0) {
+  await page.evaluate(async (button, pad) => {
+    const sent = ZevaPage.keysSent();
+    testPads[pad].buttons[button].pressed = true;
+    window.dispatchEvent(new Event('gamepadconnected'));
+    while (ZevaPage.keysSent() === sent) await new Promise((resolve) => setTimeout(resolve, 5));
+    testPads[pad].buttons[button].pressed = false;
+  }, index, pad);
+}
+// A button held for a few frames, where the page hands on no key (the menu).
+async function holdPadButtonForFrames(page, index, pad = 0) {
+  await page.evaluate(async (button, pad) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    testPads[pad].buttons[button].pressed = true;
+    window.dispatchEvent(new Event('gamepadconnected'));
+    await frame();
+    await frame();
+    testPads[pad].buttons[button].pressed = false;
+    await frame();
+    await frame();
+  }, index, pad);
+}
+
+// Until the game has started or refused its options.
+function untilStartedOrEnded(page) {
+  return page.waitForFunction(() => window.Module?.zeva?.waitingForKey || window.Module?.zeva?.ended,
+                              {timeout: 30000});
+}
+
+const kMenuModes = [
+  {mode: 'two', choose: (page) => page.click('[data-mode="two"]'), options: []},
+  {
+    mode: 'cpu',
+    choose: async (page) => {
+      await page.select('#level', '3');
+      await page.click('[data-mode="cpu"]');
+    },
+    options: ['--cpu', '2', '--cpu-level', '3'],
+  },
+  // From the keyboard: the first choice has the focus, Down moves to the next.
+  {
+    mode: 'cpu',
+    choose: async (page) => {
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+    },
+    options: ['--cpu', '2', '--cpu-level', '2'],
+  },
+  {mode: 'demo', choose: (page) => page.click('[data-mode="demo"]'), options: ['--cpu', '1', '--cpu', '2']},
+  // From a gamepad: the D-pad moves, A takes the choice.
+  {
+    mode: 'demo',
+    prepare: (page) => withStubbedGamepad(page),
+    choose: async (page) => {
+      for (const button of [13, 13, 0]) await holdPadButtonForFrames(page, button);
+    },
+    options: ['--cpu', '1', '--cpu', '2'],
+  },
+];
+
+test('the start menu starts each mode with its options', async () => {
+  for (const {mode, prepare, choose, options} of kMenuModes) {
+    const {page} = await openPage('', prepare);
+    assert.equal(await page.$eval('#menu', (menu) => menu.hidden), false, `${mode}: the menu shows`);
+    await choose(page);
+    await untilStartedOrEnded(page);
+    assert.equal(await page.$eval('#menu', (menu) => menu.hidden), true, `${mode}: the menu is gone`);
+    const given = await page.evaluate(() => Module.arguments);
+    assert.deepEqual(given.slice(0, options.length), options, `${mode}: the options`);
+    assert.equal(await page.evaluate(() => Module.zeva.ended), null, `${mode}: the game runs`);
+    if (mode === 'demo') {
+      // The computer registers both soldiers by itself: the picture moves on from the title.
+      const frames = await page.evaluate(() => Module.zeva.frames);
+      await page.waitForFunction((before) => Module.zeva.frames > before + 2, {timeout: 30000},
+                                 frames);
+    }
+    await page.close();
+  }
+});
+
+const kUrlOptions = [
+  ['?cpu=2', ['--cpu=2']],
+  ['?cpu=1&cpu=2', ['--cpu=1', '--cpu=2']],
+  ['?cpu-level=3', ['--cpu-level=3']],
+  ['?cpu-name=ZE%20DA%20SILVA', ['--cpu-name=ZE DA SILVA']],
+  ['?mute', ['--mute']],
+  ['?mute&scene=7', ['--mute', '--scene=7']],
+  ['?scene=7', ['--scene=7']],
+  [`?clock=${kClock}`, [`--clock=${kClock}`]],
+];
+
+test('URL parameters are the native options and skip the menu', async () => {
+  for (const [query, options] of kUrlOptions) {
+    const {page} = await openPage(query);
+    await untilStartedOrEnded(page);
+    assert.equal(await page.$eval('#menu', (menu) => menu.hidden), true, `${query}: no menu`);
+    const given = await page.evaluate(() => Module.arguments);
+    assert.deepEqual(given.slice(0, options.length), options, query);
+    await page.close();
+  }
+});
+
+test('a replay from another site is refused in one line', async () => {
+  const {page, errors} = await openPage('?replay=http://192.0.2.1/battle.rec');
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.match(await page.$eval('#message', (element) => element.textContent),
+               /^zeva: --replay: .* is not on this site$/);
+  assert.equal(await page.evaluate(() => window.Module === undefined), true, 'no game started');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+const kPhone = KnownDevices['iPhone 13'];
+const kLandscapePhone = {...kPhone.viewport, width: kPhone.viewport.height,
+                         height: kPhone.viewport.width, isLandscape: true};
+// The key-script names of every key the game takes from the touch controls.
+const kTouchKeys = ['enter', 'esc', 'space', 'up', 'down', 'left', 'right', '.', ',', 'e', 's', 'a',
+                    'r', 'x', 'n'];
+
+const kLayouts = [
+  {name: 'desktop', viewport: {width: 800, height: 600}, touch: false, size: [640, 480]},
+  {name: 'large desktop', viewport: {width: 1600, height: 1200}, touch: false, size: [1280, 960]},
+  {name: 'phone, portrait', device: kPhone, touch: true, size: [390, 292]},
+  {name: 'phone, landscape', device: kPhone, viewport: kLandscapePhone, touch: true},
+];
+
+test('the canvas fits beside the touch controls, shown only on touch screens', async () => {
+  for (const layout of kLayouts) {
+    const {page} = await openPage('?scene=7', async (page) => {
+      if (layout.device) await page.emulate(layout.device);
+      if (layout.viewport) await page.setViewport(layout.viewport);
+    });
+    await untilWaitingForKey(page);
+    const found = await page.evaluate(() => {
+      const box = (element) => {
+        const rect = element.getBoundingClientRect();
+        return {left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom,
+                width: rect.width, height: rect.height};
+      };
+      return {
+        canvas: box(Module.canvas),
+        width: innerWidth,
+        height: innerHeight,
+        controls: Array.from(document.querySelectorAll('.pad button'))
+                      .filter((button) => button.offsetParent !== null)
+                      .map((button) => ({key: button.dataset.key ?? null,
+                                         label: button.getAttribute('aria-label'), ...box(button)})),
+      };
+    });
+    const {canvas, controls} = found;
+    const inside = (rect) => rect.left >= 0 && rect.top >= 0 && rect.right <= found.width &&
+                             rect.bottom <= found.height;
+    assert.ok(inside(canvas), `${layout.name}: the canvas is on the screen`);
+    assert.ok(Math.abs(canvas.width * 3 - canvas.height * 4) <= 4, `${layout.name}: 4:3`);
+    if (layout.size) assert.deepEqual([canvas.width, canvas.height], layout.size, layout.name);
+    if (!layout.touch) {
+      assert.deepEqual(controls, [], `${layout.name}: no touch controls`);
+      await page.close();
+      continue;
+    }
+    // Landscape: the canvas takes the height beside the controls, less the line under it.
+    if (!layout.size) assert.ok(canvas.height >= found.height * 0.85, `${layout.name}: the height`);
+    const keys = controls.map((control) => control.key).filter((key) => key !== null);
+    assert.deepEqual([...keys].sort(), [...kTouchKeys].sort(), `${layout.name}: every key`);
+    for (const control of controls) {
+      const what = `${layout.name}: ${control.key ?? control.label}`;
+      assert.ok(control.label, `${what}: a label`);
+      assert.ok(control.width >= 44 && control.height >= 44, `${what}: at least 44 px`);
+      assert.ok(inside(control), `${what}: on the screen`);
+      const apart = control.right <= canvas.left || control.left >= canvas.right ||
+                    control.bottom <= canvas.top || control.top >= canvas.bottom;
+      assert.ok(apart, `${what}: beside the canvas`);
+    }
+    await page.close();
+  }
+});
+
+const kPadIndexOf = {enter: 0, e: 2, left: 4, right: 5, up: 12, down: 13, ',': 14, '.': 15};
+
+// Each step: a key-script name (or letters to type) and a screenshot to compare after it.
+const kControlSteps = [
+  {key: 'enter'}, {type: 'ANA'}, {key: 'enter'}, {type: 'BIA'}, {key: 'enter', shot: 'scene'},
+  {key: 'up', shot: 'climbed'}, {key: '.', shot: 'moved'}, {key: 'right', shot: 'turned'},
+  {key: 'e', shot: 'shield'}, {key: 'enter', shot: 'fired'},
+];
+
+// A person alone on a phone: registers, flies, fires, sees the computer's turn, and leaves.
+const kAloneSteps = [
+  {key: 'enter'}, {type: 'ANA'}, {key: 'enter', shot: 'registered'}, {key: 'up', shot: 'climbed'},
+  {key: 'enter', shot: 'computer-flew'}, {key: 'esc', ends: true},
+];
+
+const tapKey = (page, key) => page.tap(`[data-key="${key}"]`);
+// Through the field that the device's keyboard types into.
+const typeOnPhone = async (page, letter) => {
+  await page.tap('#type-name');
+  await atWait(page, () => page.keyboard.type(letter));
+};
+
+const kControlCases = [
+  {
+    name: 'touch',
+    prepare: (page) => page.emulate(kPhone),
+    press: (page, key) => atWait(page, () => tapKey(page, key)),
+    type: typeOnPhone,
+  },
+  {
+    name: 'gamepad',
+    prepare: withStubbedGamepad,
+    press: (page, key) => atWait(page, () => pressPadButton(page, kPadIndexOf[key])),
+    type: (page, letter) => press(page, letter),
+  },
+  {
+    name: 'touch, against the computer',
+    options: ['--cpu', '2'],
+    steps: kAloneSteps,
+    prepare: (page) => page.emulate(kPhone),
+    press: (page, key) => atWait(page, () => tapKey(page, key)),
+    end: tapKey,
+    type: typeOnPhone,
+  },
+];
+
+test('taps on the touch controls and a gamepad\'s buttons reach the game as its keys', async () => {
+  for (const controls of kControlCases) {
+    const steps = controls.steps ?? kControlSteps;
+    const options = ['--clock', kClock, '--scene', '7', ...(controls.options ?? [])];
+    const script = [];
+    for (const step of steps) {
+      script.push(step.key ? `key ${step.key}` : `type ${step.type}`);
+      if (step.shot) script.push(`shot ${step.shot}.png`);
+    }
+    const native = runNative(`controls-${controls.name.replace(/\W+/g, '-')}`, script,
+                             [...options, '--screenshot', 'end.png']);
+    const {page, errors} = await openPage(queryOf(options), controls.prepare);
+    for (const step of steps) {
+      if (step.ends) {
+        await controls.end(page, step.key);
+        await page.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+        assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+        assertSamePixels(await canvasPixels(page), pngPixels(join(native, 'end.png')),
+                         `${controls.name}: the end`);
+        continue;
+      }
+      if (step.key) await controls.press(page, step.key);
+      for (const letter of step.type ?? '') await controls.type(page, letter);
+      if (step.shot) {
+        assertSamePixels(await canvasPixels(page), pngPixels(join(native, `${step.shot}.png`)),
+                         `${controls.name}: ${step.shot}`);
+      }
+    }
+    assert.deepEqual(errors, [], controls.name);
+    await page.close();
+  }
+});
+
+// A held control repeats where a held key would (the arrows, the moves), and stops when
+// let go; the others press once however long they are held.
+const kHolds = [
+  {
+    name: 'touch',
+    prepare: (page) => page.emulate(kPhone),
+    hold: async (page, key) => {
+      const box = await (await page.$(`[data-key="${key}"]`)).boundingBox();
+      await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    },
+    release: (page) => page.touchscreen.touchEnd(),
+  },
+  {
+    name: 'gamepad',
+    prepare: withStubbedGamepad,
+    hold: (page, key) => page.evaluate((button) => {
+      testPad.buttons[button].pressed = true;
+      window.dispatchEvent(new Event('gamepadconnected'));
+    }, kPadIndexOf[key]),
+    release: (page) => page.evaluate(() => testPad.buttons.forEach((button) => { button.pressed = false; })),
+  },
+];
+
+test('a held control repeats as a held key does, and stops when let go', async () => {
+  const sent = (page) => page.evaluate(() => ZevaPage.keysSent());
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  for (const controls of kHolds) {
+    const {page, errors} = await openPage('?scene=7', controls.prepare);
+    await untilWaitingForKey(page);
+    // Held past the pause before repeating: a fire button presses once.
+    await controls.hold(page, 'enter');
+    await pause(800);
+    await controls.release(page);
+    assert.equal(await sent(page), 1, `${controls.name}: Enter once`);
+    await controls.hold(page, 'up');
+    await page.waitForFunction(() => ZevaPage.keysSent() >= 4, {timeout: 10000});
+    await controls.release(page);
+    const afterRelease = await sent(page);
+    await pause(300);
+    assert.equal(await sent(page), afterRelease, `${controls.name}: no key after letting go`);
+    assert.deepEqual(errors, [], controls.name);
+    await page.close();
+  }
+});
+
+// Two pads at one screen: each plays in his soldier's turns, and the other's buttons
+// are not his keys there.
+test('two gamepads each play their own soldier', async () => {
+  const steps = [{key: 'up', shot: 'climbed'}, {key: 'enter', shot: 'fired'},
+                 {key: 'up', shot: 'other-climbed'}];
+  const script = ['key enter', 'type ANA', 'key enter', 'type BIA', 'key enter'];
+  for (const step of steps) script.push(`key ${step.key}`, `shot ${step.shot}.png`);
+  const native = runNative('two-pads', script, ['--clock', kClock, '--scene', '7']);
+
+  const {page, errors} = await openPage(`?clock=${kClock}&scene=7`,
+                                        (page) => withStubbedGamepads(page, 2));
+  for (const key of ['Enter', ...'ANA', 'Enter', ...'BIA', 'Enter']) await press(page, key);
+  const owners = [];
+  for (const step of steps) {
+    const owner = await page.evaluate(() => ZevaPage.keysSoldier());
+    owners.push(owner);
+    assert.ok(owner === 1 || owner === 2, `${step.shot}: a soldier's turn`);
+    // The other soldier's pad: no key reaches the game.
+    const sent = await page.evaluate(() => ZevaPage.keysSent());
+    await holdPadButtonForFrames(page, kPadIndexOf[step.key], 2 - owner);
+    assert.equal(await page.evaluate(() => ZevaPage.keysSent()), sent, `${step.shot}: not his pad`);
+    await atWait(page, () => pressPadButton(page, kPadIndexOf[step.key], owner - 1));
+    assertSamePixels(await canvasPixels(page), pngPixels(join(native, `${step.shot}.png`)),
+                     step.shot);
+  }
+  assert.deepEqual(new Set(owners).size, 2, 'both pads played');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the manifest names the game\'s icons, and they load', async () => {
+  const {page, errors} = await openPage(`?clock=${kClock}`);
+  const session = await page.createCDPSession();
+  const {url, errors: manifestErrors, data} = await session.send('Page.getAppManifest');
+  assert.equal(url, base + 'manifest.webmanifest');
+  assert.deepEqual(manifestErrors, []);
+  const manifest = JSON.parse(data);
+  assert.equal(manifest.name, 'ZEVA');
+  assert.ok(['fullscreen', 'standalone'].includes(manifest.display));
+  assert.ok(manifest.icons.length > 0);
+  assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, [],
+                   'installable');
+  for (const icon of manifest.icons) {
+    const size = await page.evaluate(async (source) => {
+      const response = await fetch(source);
+      if (!response.ok || response.headers.get('Content-Type') !== 'image/png') return null;
+      const image = await createImageBitmap(await response.blob());
+      return `${image.width}x${image.height}`;
+    }, icon.src);
+    assert.equal(size, icon.sizes, icon.src);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('after one visit the page loads and plays from its offline copy, the server stopped', async () => {
+  // A server and a browser profile of its own, so that stopping it leaves the others be.
+  const ownServer = await serveFolder(site);
+  const ownBase = `http://127.0.0.1:${ownServer.address().port}/`;
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  try {
+    const native = runNative('offline', ['shot title.png', 'key enter', 'shot registration.png'],
+                             ['--clock', kClock]);
+    await page.goto(`${ownBase}?clock=${kClock}`);
+    await page.waitForFunction(async () => (await navigator.serviceWorker.ready).active !== null &&
+                                            navigator.serviceWorker.controller !== null,
+                               {timeout: 30000});
+    // Under the worker's control, every file of the site passes through it once.
+    await page.reload();
+    await untilWaitingForKey(page);
+    ownServer.closeAllConnections();
+    await new Promise((resolve) => ownServer.close(resolve));
+    await page.setOfflineMode(true);
+
+    await page.reload();
+    await untilWaitingForKey(page);
+    assertSamePixels(await canvasPixels(page), pngPixels(join(native, 'title.png')), 'offline title');
+    await press(page, 'Enter');
+    assertSamePixels(await canvasPixels(page), pngPixels(join(native, 'registration.png')),
+                     'offline registration');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    ownServer.close();
+  }
+});
+
+// A recording the game cannot use, dropped onto the page: one line naming the file and
+// its line, and status 2.
+const kBadRecordings = [
+  ['not a recording', 'hello\n', /^zeva: \/bad\.rec:1: not a recording/],
+  ['a bad key', 'zeva-recording 1\nclock 43200\nk 2 0 %ZZ\n', /^zeva: \/bad\.rec:3: bad key/],
+];
+for (const [what, text, message] of kBadRecordings) {
+  test(`a bad recording is one line naming its file, and status 2: ${what}`, async () => {
+    const {page, errors} = await openPage('');
+    await page.evaluate((text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], 'bad.rec'));
+      document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, cancelable: true}));
+    }, text);
+    await page.waitForFunction(() => window.Module?.zeva?.ended, {timeout: 30000});
+    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 2});
+    assert.equal(errors.length, 1);
+    assert.match(errors[0], message);
+    assert.match(await page.$eval('#message', (element) => element.textContent), message);
+    await page.close();
+  });
+}
+
+// The keys of a short battle left with Esc, for the page and as a key script.
+const kRecordedKeys = ['Enter', ...'ANA', 'Enter', ...'BIA', 'Enter', 'ArrowUp', '.', 'Enter'];
+const kRecordedScript = ['key enter', 'type ANA', 'key enter', 'type BIA', 'key enter', 'key up',
+                         'key .', 'key enter', 'key esc'];
+
+// Until `path` exists, for at most `seconds`.
+async function untilFile(path, seconds) {
+  for (let i = 0; i < seconds * 20 && !existsSync(path); ++i) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.ok(existsSync(path), `${path} arrived`);
+}
+
+test('a battle saved on the page replays natively to the same trace, and a native one on the page',
+     async () => {
+  // ?record=NAME downloads the recording when the battle ends, as --record leaves its file.
+  const folder = join(work, 'page-recording');
+  execFileSync('mkdir', ['-p', folder]);
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+  const {page, errors} = await openPage(`?clock=${kClock}&scene=7&record=page.rec`);
+  await untilWaitingForKey(page);
+  for (const key of kRecordedKeys) await press(page, key);
+  // A recording saved while the battle goes on is the battle so far.
+  assert.match(await page.evaluate(() => ZevaPage.recordingText()), /^zeva-recording 1\n/);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+  const pageCanvas = await canvasPixels(page);
+  const sounds = await pageSounds(page);
+  await untilFile(join(folder, 'page.rec'), 10);
+  await session.detach();
+  await page.close();
+
+  execFileSync(nativeBinary,
+               ['--headless', '--replay', 'page.rec', '--trace', 'trace.jsonl', '--screenshot',
+                'end.png'],
+               {cwd: folder});
+  assertSamePixels(pageCanvas, pngPixels(join(folder, 'end.png')), 'the page\'s battle, natively');
+  assert.deepEqual(sounds, tracedSounds(folder));
+  const live = runNative('live', kRecordedScript, ['--clock', kClock, '--scene', '7']);
+  assert.equal(readFileSync(join(folder, 'trace.jsonl'), 'utf8'),
+               readFileSync(join(live, 'trace.jsonl'), 'utf8'), 'the native run\'s trace');
+
+  // The other way: a native recording opened on the page three ways, each replayed at its
+  // own pace to the native run's last screen and tones.
+  const native = runNative('native-recording', kRecordedScript,
+                           ['--clock', kClock, '--scene', '7', '--record', 'native.rec',
+                            '--screenshot', 'end.png']);
+  const recordingPath = join(native, 'native.rec');
+  const served = join(site, 'native-test.rec');
+  writeFileSync(served, readFileSync(recordingPath));
+  const kWays = [
+    ['dropped', '', (page) => page.evaluate((text) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([text], 'native.rec'));
+      document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, cancelable: true}));
+    }, readFileSync(recordingPath, 'utf8'))],
+    ['picked', '', async (page) => {
+      const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('[data-mode="replay"]')]);
+      await chooser.accept([recordingPath]);
+    }],
+    ['named by ?replay', '?replay=native-test.rec', async () => {}],
+  ];
+  try {
+    for (const [way, query, open] of kWays) {
+      const {page: watching, errors: watchErrors} = await openPage(query);
+      await open(watching);
+      await watching.waitForFunction(() => window.Module?.zeva?.ended, {timeout: 60000});
+      assert.deepEqual(await watching.evaluate(() => Module.zeva.ended), {status: 0}, way);
+      assertSamePixels(await canvasPixels(watching), pngPixels(join(native, 'end.png')),
+                       `the native battle on the page, ${way}`);
+      assert.deepEqual(await pageSounds(watching), tracedSounds(native), `${way}: the tones`);
+      assert.deepEqual(watchErrors, [], way);
+      await watching.close();
+    }
+  } finally {
+    rmSync(served, {force: true});
+  }
+  assert.deepEqual(errors, []);
 });

@@ -1,14 +1,29 @@
 // Figures of the page in headless Chromium: load to first frame, the CPU of a page that
-// waits for a key, and how far tone starts on the audio clock stray from the Speaker's
+// waits for a key, the latency from a key event to the game's read of it, the built
+// files' sizes, and how far tone starts on the audio clock stray from the Speaker's
 // schedule. Not a test. Usage (after scripts/web.sh build):
 //   node tests/web/measure.mjs build-web/site
-import {readFileSync} from 'node:fs';
+import {readdirSync, readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {gzipSync} from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
+import puppeteer, {KnownDevices} from 'puppeteer-core';
 
 import {serveFolder} from '../../web/serve.mjs';
 
 const site = process.argv[2] ?? 'build-web/site';
+
+// The built files, as stored and as a server compresses them.
+let total = 0;
+let totalGzip = 0;
+for (const name of readdirSync(site).sort()) {
+  const bytes = readFileSync(join(site, name));
+  const gzip = gzipSync(bytes, {level: 9}).length;
+  total += bytes.length;
+  totalGzip += gzip;
+  console.log(`${name}: ${bytes.length} bytes, ${gzip} gzipped`);
+}
+console.log(`the site: ${total} bytes, ${totalGzip} gzipped`);
 const kUnitsPerSecond = 1193182 / 2048;
 const server = await serveFolder(site);
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -26,17 +41,31 @@ const median = (values) => {
 };
 const untilWaiting = (page) => page.waitForFunction(() => window.Module?.zeva?.waitingForKey);
 
-// Load to first frame: from the navigation's start to the first putImageData.
-const loads = [];
-for (let i = 0; i < 10; ++i) {
-  const page = await browser.newPage();
-  await page.goto(base);
-  await page.waitForFunction(() => window.Module?.zeva?.firstFrameMs != null);
-  loads.push(await page.evaluate(() => Module.zeva.firstFrameMs));
-  await page.close();
+// Load to first frame: from the navigation's start to the first putImageData; a URL
+// parameter skips the menu. On a phone-sized touch screen too, and from the menu's click.
+const kLoads = [
+  ['load to first frame', null, null],
+  ['on a phone', KnownDevices['iPhone 13'], null],
+  ['from the menu\'s click to first frame', null, '[data-mode="two"]'],
+];
+for (const [what, device, menuChoice] of kLoads) {
+  const loads = [];
+  for (let i = 0; i < 10; ++i) {
+    const page = await browser.newPage();
+    if (device) await page.emulate(device);
+    await page.goto(base + (menuChoice ? '' : '?scene=7'));
+    let from = 0;
+    if (menuChoice) {
+      await page.click(menuChoice);
+      from = await page.evaluate(() => performance.now());
+    }
+    await page.waitForFunction(() => window.Module?.zeva?.firstFrameMs != null);
+    loads.push(await page.evaluate(() => Module.zeva.firstFrameMs) - from);
+    await page.close();
+  }
+  console.log(`${what}: median ${median(loads).toFixed(1)} ms, worst ${
+      Math.max(...loads).toFixed(1)} ms (10 loads)`);
 }
-console.log(`load to first frame: median ${median(loads).toFixed(1)} ms, worst ${
-    Math.max(...loads).toFixed(1)} ms (10 loads)`);
 
 // The CPU of every process of the browser while the title waits for a key.
 function browserTicks() {
@@ -70,7 +99,7 @@ console.log(`for comparison, the browser with a blank page: ${blankPercent.toFix
 const page = await browser.newPage();
 const session = await page.createCDPSession();
 await session.send('Performance.enable');
-await page.goto(base);
+await page.goto(base + '?scene=7');
 await untilWaiting(page);
 await new Promise((resolve) => setTimeout(resolve, 1000));
 const seconds = 10;
@@ -84,6 +113,23 @@ const taskAfter = (await session.send('Performance.getMetrics'))
 console.log(`idle page waiting for a key: main thread busy ${
     ((taskAfter - taskBefore) / seconds * 100).toFixed(2)} % of a core; whole browser ${
     ((ticksAfter - ticksBefore) / 100 / seconds * 100).toFixed(1)} % of a core (${seconds} s)`);
+
+// Key latency: from the keydown's timeStamp (the input event's own time) to the game's
+// read of the key, over 200 keys that the title reads and ignores, typed one at a time.
+await page.evaluate(() => {
+  window.keyStamps = [];
+  window.addEventListener('keydown', (event) => keyStamps.push(event.timeStamp), {capture: true});
+});
+const latencies = [];
+for (let i = 0; i < 200; ++i) {
+  const read = await page.evaluate(() => Module.zeva.keysRead);
+  await page.keyboard.press('x');
+  await page.waitForFunction((before) => Module.zeva.keysRead > before, {polling: 1}, read);
+  latencies.push(await page.evaluate(() => Module.zeva.lastKeysReadMs - keyStamps.at(-1)));
+}
+console.log(`key latency, keydown's timeStamp to the game's read: median ${
+    median(latencies).toFixed(3)} ms, worst ${Math.max(...latencies).toFixed(3)} ms (${
+    latencies.length} keys at the title)`);
 
 // Tone starts: register, fire a shot, then Esc for the exit sequence, in real time.
 await page.keyboard.press('Enter');

@@ -1,0 +1,197 @@
+#include "app/native/network.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <boost/asio/io_context.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "net/protocol.h"
+#include "net/relay_client.h"
+#include "server/relay_server.h"
+
+namespace zeva {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kAnswerWait = 10s;
+constexpr int kCodeDraws = 8;
+constexpr auto kDeliveryGrace = 5s;
+
+class ClientLink : public RelayLink {
+ public:
+  explicit ClientLink(std::unique_ptr<net::RelayClient> client) : client_(std::move(client)) {}
+  ~ClientLink() override { client_->close(); }
+  void send(const std::vector<std::string>& lines) override { client_->send(lines); }
+  std::optional<std::string> nextLine(std::chrono::milliseconds wait) override {
+    return client_->nextLine(wait);
+  }
+  bool ended() override { return client_->ended(); }
+  std::string endReason() override { return client_->endReason(); }
+
+ private:
+  std::unique_ptr<net::RelayClient> client_;
+};
+
+// A relay in this program, for a game on the local network.
+struct OwnRelay {
+  boost::asio::io_context context{1};
+  std::unique_ptr<relay::RelayServer> server;
+  std::thread thread;
+  // The host has gone: the relay goes on until its guest and watchers have the whole
+  // stream, or a little while.
+  ~OwnRelay() {
+    const auto deadline = std::chrono::steady_clock::now() + kDeliveryGrace;
+    while (server && thread.joinable() && std::chrono::steady_clock::now() < deadline) {
+      std::promise<std::size_t> open;
+      boost::asio::post(context, [&] { open.set_value(server->openSockets()); });
+      if (open.get_future().get() == 0) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    context.stop();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// An address of this machine that the local network reaches, else loopback.
+std::string localAddress() {
+  ifaddrs* all = nullptr;
+  std::string found = "127.0.0.1";
+  if (getifaddrs(&all) != 0) return found;
+  for (const ifaddrs* each = all; each != nullptr; each = each->ifa_next) {
+    if (each->ifa_addr == nullptr || each->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(each->ifa_addr);
+    if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) == nullptr) continue;
+    if (std::string_view(text).starts_with("127.")) continue;
+    found = text;
+    break;
+  }
+  freeifaddrs(all);
+  return found;
+}
+
+std::filesystem::path seatFile(const std::string& code) {
+  std::filesystem::path folder;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state != '\0') {
+    folder = state;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    folder = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    return {};
+  }
+  return folder / "zeva" / ("seat-" + code);
+}
+
+std::string readSeatToken(const std::string& code) {
+  const auto path = seatFile(code);
+  if (path.empty()) return {};
+  std::ifstream in(path);
+  std::string token;
+  std::getline(in, token);
+  return net::isSeatToken(token) ? token : std::string();
+}
+
+void keepSeatToken(const std::string& code, const std::string& token) {
+  const auto path = seatFile(code);
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  std::ofstream(path) << token << '\n';
+}
+
+// The relay's answer to a hello: its words, or NetworkError with the refusal.
+std::vector<std::string> answerOf(net::RelayClient& client, const std::string& expected) {
+  const auto line = client.nextLine(kAnswerWait);
+  if (!line) {
+    throw NetworkError("the relay did not answer" +
+                       (client.ended() ? ": " + client.endReason() : std::string()));
+  }
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at <= line->size()) {
+    const std::size_t space = std::min(line->find(' ', at), line->size());
+    words.push_back(line->substr(at, space - at));
+    at = space + 1;
+  }
+  if (words[0] == "refused") throw NetworkError("the relay refused: " + line->substr(8));
+  if (words[0] != expected) throw NetworkError("the relay answered '" + *line + "'");
+  return words;
+}
+
+std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello) {
+  try {
+    return std::make_unique<net::RelayClient>(address, hello);
+  } catch (const net::RelayError& error) {
+    throw NetworkError(error.what());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
+                                         std::string& room) {
+  using Network = Options::Network;
+  if (options.network != Network::Host) {
+    net::RelayAddress address = net::readRelayAddress(options.relayUrl);
+    room = address.code;
+    const bool guest = options.network == Network::Join;
+    const std::string token = guest ? readSeatToken(address.code) : std::string();
+    auto client = open(address, guest ? net::joinHello(token) : net::watchHello());
+    const auto words = answerOf(*client, guest ? "joined" : "watching");
+    if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
+      keepSeatToken(address.code, words[2]);
+    }
+    return std::make_unique<ClientLink>(std::move(client));
+  }
+  net::RelayAddress address;
+  std::string shownHost;
+  static std::unique_ptr<OwnRelay> own;
+  if (options.relayUrl.empty()) {
+    own = std::make_unique<OwnRelay>();
+    relay::ServerSettings settings;
+    settings.listen = {boost::asio::ip::make_address("0.0.0.0"),
+                       static_cast<unsigned short>(net::kDefaultPort)};
+    try {
+      own->server = std::make_unique<relay::RelayServer>(own->context, settings);
+    } catch (const std::exception& error) {
+      throw NetworkError("cannot run a relay on port " + std::to_string(net::kDefaultPort) + ": " +
+                         error.what());
+    }
+    own->thread = std::thread([relay = own.get()] { relay->context.run(); });
+    address.host = "127.0.0.1";
+    address.port = std::to_string(net::kDefaultPort);
+    shownHost = localAddress();
+    out << "zeva: a relay runs in this program on port " << net::kDefaultPort
+        << " of every interface" << std::endl;
+  } else {
+    address = net::readRelayAddress(options.relayUrl);
+    shownHost =
+        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+  }
+  for (int draw = 0; draw < kCodeDraws; ++draw) {
+    address.code = net::drawRoomCode();
+    auto client = open(address, net::hostHello());
+    try {
+      answerOf(*client, "room");
+    } catch (const NetworkError& error) {
+      if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
+      throw;
+    }
+    room = address.code;
+    const std::string authority = shownHost + ":" + address.port;
+    out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << '\n'
+        << (address.secure ? "https://" : "http://") << authority << "/?join=" << room << std::endl;
+    return std::make_unique<ClientLink>(std::move(client));
+  }
+  throw NetworkError("the relay refused every room code drawn");
+}
+
+}  // namespace zeva

@@ -1,0 +1,218 @@
+#include "backends/net/follower.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "backends/replay/recording_format.h"
+#include "machine/errors.h"
+#include "net/protocol.h"
+
+namespace zeva {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The live replay plays this far behind the host, against the network's jitter.
+constexpr double kJitterSeconds = 0.15;
+// While the stream is awaited, the window is answered this often.
+constexpr auto kWindowListen = 10ms;
+constexpr auto kHeadlessListen = 200ms;
+// The guest keeps below the relay's keys per second, or the relay closes on him.
+constexpr double kKeysPerSecond = 25;
+
+}  // namespace
+
+void LivePace::goLive(double streamUnits) {
+  if (live_) return;
+  live_ = true;
+  offset_ = window_.now() + kJitterSeconds * kUnitsPerSecond - streamUnits;
+  if (held_) window_.showFrame(*held_);
+  held_.reset();
+}
+
+void LivePace::arrived(double streamUnits) {
+  if (live_)
+    offset_ = std::min(offset_, window_.now() + kJitterSeconds * kUnitsPerSecond - streamUnits);
+}
+
+void LivePace::waitUntil(double units) {
+  if (live_) {
+    window_.waitUntil(units + offset_);
+  } else {
+    // Catching up, the window still answers: closing it ends the program.
+    KeyBuffer ignored;
+    window_.pollKeys(ignored, {});
+  }
+}
+
+void LivePace::queueSound(double start, int frequency, int units) {
+  if (live_) window_.queueSound(start + offset_, frequency, units);
+}
+
+void LivePace::showFrame(const Frame& frame) {
+  if (live_) {
+    window_.showFrame(frame);
+  } else {
+    held_ = frame;
+  }
+}
+
+void LivePace::present() {
+  if (held_) window_.showFrame(*held_);
+  held_.reset();
+  window_.present();
+}
+
+void LivePace::silentAnimationStep() {
+  if (live_) window_.silentAnimationStep();
+}
+
+Follower::Follower(RelayLink& link, FollowHooks hooks)
+    : link_(link), hooks_(std::move(hooks)), allowance_(kKeysPerSecond) {}
+
+void Follower::readSettings(RecordingReader& reader) {
+  while (!reader.headerDone()) {
+    auto line = link_.nextLine(kHeadlessListen);
+    if (!line) {
+      if (link_.ended()) {
+        throw BadInput("the stream ended before it began: " + link_.endReason());
+      }
+      continue;
+    }
+    if (*line == net::kHostLeft) throw BadInput("the host has left before the game began");
+    const auto words = line->substr(0, 2);
+    const bool event = words == "t " || words == "k " || words == "d " ||
+                       line->starts_with("end ") || line->starts_with("stop ");
+    if (event && isOtherBuild(reader.recording().header)) {
+      const auto& header = reader.recording().header;
+      throw BadInput("the host runs zeva " + header.version + " (rules " + header.rules +
+                     "), this is zeva " + thisBuild().version + " (rules " + thisBuild().rules +
+                     "): another build cannot join");
+    }
+    settings_.push_back(*line);
+    add(reader, *line);
+  }
+}
+
+void Follower::recordTo(const std::string& path) {
+  file_.reset(std::fopen(path.c_str(), "wb"));
+  if (!file_)
+    throw std::runtime_error("cannot write the recording " + path + ": " + std::strerror(errno));
+  path_ = path;
+  for (const std::string& line : settings_) std::fprintf(file_.get(), "%s\n", line.c_str());
+  std::fflush(file_.get());
+}
+
+void Follower::add(RecordingReader& reader, const std::string& line) {
+  reader.add(line);
+  if (!file_) return;
+  if (std::fprintf(file_.get(), "%s\n", line.c_str()) < 0 || std::fflush(file_.get()) != 0) {
+    if (hooks_.notice) hooks_.notice("cannot write the recording " + path_ + "; recording stopped");
+    file_.reset();
+  }
+}
+
+bool Follower::take(RecordingReader& reader, std::chrono::milliseconds wait) {
+  bool any = false;
+  while (!over_) {
+    auto line = link_.nextLine(wait);
+    wait = 0ms;
+    if (!line) {
+      if (link_.ended()) {
+        over_ = true;
+        // A stream that has its end needs no word of how it ended.
+        if (reader.ended()) return any;
+        endNotice_ =
+            hostLeft_ ? std::string("the host has left; the game ends here") : link_.endReason();
+        if (hooks_.notice) hooks_.notice(endNotice_);
+      }
+      return any;
+    }
+    if (*line == net::kHostLeft) {
+      hostLeft_ = true;
+      continue;
+    }
+    add(reader, *line);
+    any = true;
+    const auto& events = reader.recording().events;
+    if (hooks_.pace != nullptr && !events.empty()) {
+      hooks_.pace->arrived(static_cast<double>(events.back().clock) / kRecordedTicksPerUnit);
+    }
+  }
+  return any;
+}
+
+bool Follower::awaitLines(RecordingReader& reader, const Need& need) {
+  // The guest's script answers the game's wait in his time, once the replay has
+  // caught up with the host, who waits there for him.
+  if (hooks_.guest && hooks_.script != nullptr && need.keyRead && need.waiting &&
+      askedAt_ != need.step && hooks_.inGuestTime && hooks_.inGuestTime()) {
+    if (!take(reader, 0ms)) {
+      askedAt_ = need.step;
+      KeyBuffer typed;
+      hooks_.script->pollKeys(typed, {.waiting = true, .idle = true});
+      std::vector<std::string> keys;
+      for (std::size_t i = 0; i < typed.pending(); ++i) keys.push_back(typed.at(i));
+      send(keys, true);
+    } else {
+      return true;
+    }
+  }
+  if (take(reader, 0ms)) return true;
+  if (over_) return false;
+  if (hooks_.pace != nullptr && !hooks_.pace->live()) {
+    const auto& events = reader.recording().events;
+    const double clock = events.empty() ? 0 : static_cast<double>(events.back().clock);
+    hooks_.pace->goLive(clock / kRecordedTicksPerUnit);
+  }
+  for (;;) {
+    if (hooks_.pace != nullptr) {
+      KeyBuffer pressed;
+      hooks_.pace->pollKeys(pressed, {});
+      for (std::size_t i = 0; i < pressed.pending(); ++i) {
+        if (pressed.at(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
+      }
+      playerKeys(pressed);
+    }
+    if (take(reader, hooks_.pace != nullptr ? kWindowListen : kHeadlessListen)) return true;
+    if (over_) return false;
+  }
+}
+
+void Follower::playerKeys(const KeyBuffer& keys) {
+  if (!hooks_.guest || keys.pending() == 0) return;
+  std::vector<std::string> pressed;
+  for (std::size_t i = 0; i < keys.pending(); ++i) {
+    if (keys.at(i) != std::string(1, keys::kEscape)) pressed.push_back(keys.at(i));
+  }
+  send(pressed, false);
+}
+
+void Follower::send(const std::vector<std::string>& keys, bool mayWait) {
+  if (keys.empty() || over_) return;
+  const auto refill = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - allowanceTime_).count();
+    allowance_ = std::min(kKeysPerSecond, allowance_ + seconds * kKeysPerSecond);
+    allowanceTime_ = now;
+  };
+  refill();
+  const auto count = static_cast<double>(keys.size());
+  if (allowance_ < count) {
+    // A script waits for the relay's allowance; a person's burst beyond it is dropped.
+    if (!mayWait || count > kKeysPerSecond) return;
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>((count - allowance_) / kKeysPerSecond));
+    refill();
+  }
+  allowance_ = std::max(0.0, allowance_ - count);
+  std::vector<std::string> words;
+  for (const std::string& key : keys) words.push_back(keyWord(key));
+  link_.send({net::keyLine(words)});
+}
+
+}  // namespace zeva

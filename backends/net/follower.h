@@ -1,0 +1,107 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/net/relay_link.h"
+#include "backends/replay/replay_backend.h"
+#include "machine/backend.h"
+
+namespace zeva {
+
+// Between a live replay and the window: until the replay has caught up with the
+// stream it shows and sounds nothing and waits for nothing (a late joiner catches up at
+// full speed, silently); from then on it plays the stream's times a short fixed buffer
+// behind the host, against the network's jitter.
+class LivePace : public Backend {
+ public:
+  explicit LivePace(Backend& window) : window_(window) {}
+
+  bool live() const { return live_; }
+  // The replay has caught up: the stream's time `streamUnits` plays from now, a buffer
+  // later.
+  void goLive(double streamUnits);
+  // Live, a line of the stream's time `streamUnits` has come: it plays no later than a
+  // buffer from now, however long the stream was quiet before.
+  void arrived(double streamUnits);
+
+  double now() override { return window_.now() - offset_; }
+  void waitUntil(double units) override;
+  void pollKeys(KeyBuffer& keys, PollState state) override { window_.pollKeys(keys, state); }
+  void queueSound(double start, int frequency, int units) override;
+  void stopSound() override { window_.stopSound(); }
+  void showFrame(const Frame& frame) override;
+  void present() override;
+  void silentAnimationStep() override;
+
+ private:
+  Backend& window_;
+  bool live_ = false;
+  double offset_ = 0;
+  // The machine's own screen, shown once the replay goes live: its spans stay valid for
+  // the whole run.
+  std::optional<Frame> held_;
+};
+
+struct FollowHooks {
+  bool guest = false;
+  // The game asks soldier 2, the guest, for a key.
+  std::function<bool()> inGuestTime;
+  // Headless: the guest's keys, one script line at each of its waits.
+  Backend* script = nullptr;
+  // In the window: its pace, and the window kept answering while the stream is awaited.
+  LivePace* pace = nullptr;
+  std::function<void(const std::string&)> notice;
+};
+
+// A guest's or a watcher's side of a network game: the host's stream, replayed as it
+// comes, and the guest's keys sent back in his time.
+class Follower : public LiveRecording {
+ public:
+  Follower(RelayLink& link, FollowHooks hooks);
+
+  // Reads the stream's settings (up to its first event) into `reader`. Throws BadInput
+  // when the host runs another build, naming both.
+  void readSettings(RecordingReader& reader);
+  // The players, once they exist: the guest's script headless, the window's pace.
+  void setPlayers(Backend* script, LivePace* pace) {
+    hooks_.script = script;
+    hooks_.pace = pace;
+  }
+
+  bool awaitLines(RecordingReader& reader, const Need& need) override;
+  void playerKeys(const KeyBuffer& keys) override;
+
+  // Keeps the stream, as it comes, in a file: the host's recording. Throws
+  // std::runtime_error naming the file when it cannot be created.
+  void recordTo(const std::string& path);
+
+  // How the stream ended, as one line ("the host has left").
+  const std::string& endNotice() const { return endNotice_; }
+
+ private:
+  // Adds the lines that came within `wait`; false when none did.
+  bool take(RecordingReader& reader, std::chrono::milliseconds wait);
+  void add(RecordingReader& reader, const std::string& line);
+  void send(const std::vector<std::string>& keys, bool mayWait);
+
+  RelayLink& link_;
+  FollowHooks hooks_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  std::string path_;
+  std::vector<std::string> settings_;  // the lines read before the file was named
+  bool over_ = false;
+  bool hostLeft_ = false;
+  std::string endNotice_;
+  std::optional<std::uint64_t> askedAt_;  // the step whose wait the script last answered
+  double allowance_;                      // keys the relay still takes this second
+  std::chrono::steady_clock::time_point allowanceTime_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace zeva

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/net/relay_link.h"
+#include "machine/backend.h"
+
+namespace zeva {
+
+// What the host's seat asks of the game it serves.
+struct SeatHooks {
+  // While the game asks soldier 2 (the guest's seat) for a key: which request it is (a
+  // new one is a new turn, wait or attack); nothing in everyone else's time.
+  std::function<std::optional<int>()> guestRequest;
+  // The computer takes soldier 2's seat (true) or hands it back (false).
+  std::function<void(bool flying)> standIn;
+  // Headless: in the guest's time the game waits, with its clock standing still, for the
+  // guest's next key or for the guest to leave, so that two scripts give one battle.
+  bool waitForGuest = false;
+  // Where a one-line notice goes (the guest came or left, the relay was lost).
+  std::function<void(const std::string&)> notice;
+  // The guest has his seat (true), or the computer flies it (false).
+  std::function<void(bool guestFlies)> seatTaken;
+};
+
+// The host's side of a network game, between the players (the person, the computer)
+// and the recording that is streamed: the guest's keys reach the game only in the
+// guest's time, the host's own only in everyone else's. While no guest is there, the
+// computer flies soldier 2; a guest who comes back takes the seat at its next request.
+class HostSeat : public Backend {
+ public:
+  HostSeat(Backend& inner, RelayLink& link, SeatHooks hooks);
+
+  // A line of the recording, for the guest and the watchers.
+  void streamLine(const std::string& line);
+  // Sends the lines held back.
+  void flush();
+  // Waits up to `limit` for a guest to take the seat; false when none came.
+  bool awaitGuest(std::chrono::milliseconds limit);
+  bool guestSeated() const { return guestHere_ && !pilotFlying_; }
+
+  double now() override { return inner_.now(); }
+  void waitUntil(double units) override;
+  void pollKeys(KeyBuffer& keys, PollState state) override;
+  void queueSound(double start, int frequency, int units) override {
+    inner_.queueSound(start, frequency, units);
+  }
+  void stopSound() override { inner_.stopSound(); }
+  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
+  void present() override;
+  void silentAnimationStep() override;
+
+ private:
+  // Takes what the relay has sent, waiting at most `wait` for the first line.
+  void takeLines(std::chrono::milliseconds wait);
+  void flushIfDue();
+  void fly(bool pilot);
+
+  Backend& inner_;
+  RelayLink& link_;
+  SeatHooks hooks_;
+  bool guestHere_ = false;
+  bool linkLost_ = false;
+  bool pilotFlying_ = true;
+  std::optional<int> lastRequest_;
+  std::deque<std::vector<std::string>> guestKeys_;  // a key line's keys each
+  KeyBuffer hostKeys_;                              // the person's, in the guest's time
+  std::vector<std::string> outgoing_;
+  std::size_t outgoingBytes_ = 0;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace zeva

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zeva {
+
+// The relay cannot be reached, or refused; the message is one line.
+class NetworkError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One side's connection to a relay's room, once the relay has answered its hello: lines
+// in and out, nothing more. The native program speaks WebSocket through it; tests give
+// it lines by hand.
+class RelayLink {
+ public:
+  virtual ~RelayLink() = default;
+  // Lines without their newlines, as one message.
+  virtual void send(const std::vector<std::string>& lines) = 0;
+  // The next line, waiting at most `wait`; nothing when none came, or the link is over
+  // and every line was taken.
+  virtual std::optional<std::string> nextLine(std::chrono::milliseconds wait) = 0;
+  // The link is over and every line was taken.
+  virtual bool ended() = 0;
+  // Why it ended, as one line.
+  virtual std::string endReason() = 0;
+};
+
+}  // namespace zeva

@@ -1,0 +1,134 @@
+#include "backends/replay/recording_backend.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace zeva {
+
+RecordingBackend::RecordingBackend(Backend& player, const std::string& path,
+                                   const RecordingHeader& header, LineSink stream)
+    : player_(player), path_(path), stream_(std::move(stream)) {
+  RecordingHeader named = header;
+  named.version = thisBuild().version;
+  named.rules = thisBuild().rules;
+  const std::string text = headerText(named);
+  if (!path.empty()) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+      throw std::runtime_error("cannot write the recording " + path + ": " + std::strerror(errno));
+    }
+    if (std::fputs(text.c_str(), file_) < 0 || std::fflush(file_) != 0) {
+      const std::string reason = std::strerror(errno);
+      std::fclose(file_);
+      throw std::runtime_error("cannot write the recording " + path + ": " + reason);
+    }
+  }
+  if (stream_) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find('\n', at);
+      stream_(text.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+}
+
+RecordingBackend::~RecordingBackend() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void RecordingBackend::beginStep() {
+  ++step_;
+  clockReadThisStep_ = false;
+  if (sortieDigest_) {
+    if (auto digest = sortieDigest_())
+      write(RecordedEvent::Kind::Digest, {}, 0, std::move(*digest));
+  }
+}
+
+double RecordingBackend::readClock() {
+  if (!clockReadThisStep_ && !finished_) {
+    // Rounded up, so that a reading after waitUntil(units) is never below units.
+    const auto ticks = static_cast<std::int64_t>(std::ceil(player_.now() * kRecordedTicksPerUnit));
+    clock_ = std::max(clock_, ticks);
+    clockReadThisStep_ = true;
+  }
+  return static_cast<double>(clock_) / kRecordedTicksPerUnit;
+}
+
+double RecordingBackend::now() {
+  const bool fresh = !clockReadThisStep_ && !finished_;
+  const double time = readClock();
+  if (fresh) write(RecordedEvent::Kind::Clock);
+  return time;
+}
+
+void RecordingBackend::waitUntil(double units) {
+  beginStep();
+  player_.waitUntil(units);
+}
+
+void RecordingBackend::pollKeys(KeyBuffer& keys, PollState state) {
+  beginStep();
+  if (markWaits_ && state.waiting && writtenSinceMark_ && stepWritten_ < step_) {
+    now();
+    writtenSinceMark_ = false;
+  }
+  const std::size_t before = keys.pending();
+  player_.pollKeys(keys, state);
+  std::vector<std::string> delivered;
+  for (std::size_t i = before; i < keys.pending(); ++i) delivered.push_back(keys.at(i));
+  if (!delivered.empty()) {
+    readClock();
+    write(RecordedEvent::Kind::Keys, std::move(delivered));
+  } else if (keys.pending() > 0) {
+    // A key is read now, and whoever watches the keys may read the clock for it.
+    now();
+  }
+}
+
+void RecordingBackend::queueSound(double start, int frequency, int units) {
+  player_.queueSound(start, frequency, units);
+}
+
+void RecordingBackend::stopSound() { player_.stopSound(); }
+
+void RecordingBackend::finish(bool byItself, int status) {
+  if (finished_) return;
+  write(byItself ? RecordedEvent::Kind::End : RecordedEvent::Kind::Stop, {}, status);
+  finished_ = true;
+}
+
+void RecordingBackend::write(RecordedEvent::Kind kind, std::vector<std::string> keys, int status,
+                             std::string digest) {
+  if ((file_ == nullptr && !stream_) || finished_) return;
+  RecordedEvent event;
+  event.kind = kind;
+  event.steps = step_ - stepWritten_;
+  event.clock = clock_;
+  event.keys = std::move(keys);
+  event.status = status;
+  event.digest = std::move(digest);
+  const std::string line = eventLine(event, clockWritten_);
+  stepWritten_ = step_;
+  clockWritten_ = clock_;
+  writtenSinceMark_ = true;
+  emit(line);
+}
+
+void RecordingBackend::emit(const std::string& line) {
+  if (stream_) stream_(line.substr(0, line.size() - 1));
+  if (file_ == nullptr) return;
+  if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) {
+    // The game goes on; the recording keeps what reached the disk.
+    std::fprintf(stderr, "zeva: cannot write the recording %s: %s; recording stopped\n",
+                 path_.c_str(), std::strerror(errno));
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+}  // namespace zeva

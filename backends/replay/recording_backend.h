@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/replay/recording_format.h"
+#include "machine/backend.h"
+
+namespace zeva {
+
+// Passes everything on to the back end that plays, and writes to a file, as the game
+// goes, each clock reading and each key the game is given, so that ReplayBackend can
+// give the game the same. Each line is on disk before the game goes on, so a killed
+// program leaves a recording that replays up to there.
+class RecordingBackend : public Backend {
+ public:
+  // Every line, as it is written, also goes to `stream` when there is one (a network
+  // game's stream); an empty path writes no file.
+  using LineSink = std::function<void(const std::string& line)>;
+  // Throws std::runtime_error naming the file when it cannot be created.
+  RecordingBackend(Backend& player, const std::string& path, const RecordingHeader& header,
+                   LineSink stream = {});
+  ~RecordingBackend() override;
+  RecordingBackend(const RecordingBackend&) = delete;
+  RecordingBackend& operator=(const RecordingBackend&) = delete;
+
+  double now() override;
+  void waitUntil(double units) override;
+  void pollKeys(KeyBuffer& keys, PollState state) override;
+  void queueSound(double start, int frequency, int units) override;
+  void stopSound() override;
+  void showFrame(const Frame& frame) override { player_.showFrame(frame); }
+  void present() override { player_.present(); }
+  void silentAnimationStep() override { player_.silentAnimationStep(); }
+
+  // The last line: the game ended by itself, or was ended from outside, with this
+  // exit status. Later readings keep the last time.
+  void finish(bool byItself, int status);
+
+  // Asked at every step's start: the digest of the game state when a sortie starts there.
+  void setSortieDigest(std::function<std::optional<std::string>()> digest) {
+    sortieDigest_ = std::move(digest);
+  }
+  // A stream read live can replay a step only once a later line shows it complete: at a
+  // wait for a key, read the clock when lines came since, so that those who follow
+  // reach the wait with the game.
+  void markWaits() { markWaits_ = writtenSinceMark_ = true; }
+
+ private:
+  void beginStep();
+  double readClock();
+  // One line, stamped with the current step and clock.
+  void write(RecordedEvent::Kind kind, std::vector<std::string> keys = {}, int status = 0,
+             std::string digest = {});
+  void emit(const std::string& line);
+
+  Backend& player_;
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t step_ = 0;
+  std::uint64_t stepWritten_ = 0;  // the step of the last line written
+  std::int64_t clock_ = 0;         // the last reading, in recorded ticks
+  std::int64_t clockWritten_ = 0;
+  bool clockReadThisStep_ = false;
+  bool finished_ = false;
+  LineSink stream_;
+  std::function<std::optional<std::string>()> sortieDigest_;
+  bool markWaits_ = false;
+  bool writtenSinceMark_ = false;
+};
+
+}  // namespace zeva

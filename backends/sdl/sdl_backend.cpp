@@ -1,0 +1,626 @@
+#include "backends/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/sdl/display_watch.h"
+#include "backends/sdl/full_screen.h"
+#include "backends/sdl/gamepads.h"
+#include "backends/sdl/square_wave.h"
+#include "backends/sdl/steady_pace.h"
+#include "io/picture_folder.h"
+#include "machine/codepage.h"
+#include "machine/errors.h"
+
+namespace zeva {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kSampleRate = 48000;
+constexpr int kAudioBufferSamples = 512;  // about 11 ms
+// The audio plays the Speaker's schedule this many buffers after it is handed over:
+// one for the buffer rendered ahead of what is heard, the rest for a game that is late.
+constexpr int kSoundLeadBuffers = 3;
+// After a wait the game's time is the deadline it waited for, as long as the steady
+// clock is no further past it than this: a late wake-up (a frame presented, a busy
+// machine) is then made up by the next waits instead of adding up. Half a buffer less
+// than the lead's room for lateness, so that the sound still lands in its place.
+constexpr double kCatchUpUnits = 1.5 * kAudioBufferSamples / kSampleRate * kUnitsPerSecond;
+// Where the display connection cannot be watched (video drivers other than X11), a game
+// waiting for a key sleeps on SDL's event queue for at most this long at a time.
+constexpr int kLongestIdleWaitMilliseconds = 100;
+// waitUntil sleeps in steps no longer than this, so that events stay handled.
+constexpr std::chrono::microseconds kWaitStep{2000};
+constexpr std::chrono::microseconds kFramePeriod{1000000 / 60};
+// The exit flight's 170 silent steps take about a second on screen.
+constexpr std::chrono::microseconds kSilentStepPeriod{1000000 / 170};
+constexpr int kRepaintsAfterResize = 5;
+// An open audio device is fed a buffer every 11 ms, silence or not. After this long of
+// waiting for a key with nothing left to play, it is closed (and SDL's audio with it),
+// and opened again for the next sound.
+constexpr std::chrono::seconds kAudioRestAfter{1};
+
+struct KeyMapping {
+  SDL_Keycode code;
+  int character;
+  bool extended;  // character 0 followed by `character` as the scan code
+};
+
+constexpr KeyMapping kKeyMappings[] = {
+    {SDLK_RETURN, keys::kEnter, false},     {SDLK_KP_ENTER, keys::kEnter, false},
+    {SDLK_ESCAPE, keys::kEscape, false},    {SDLK_BACKSPACE, keys::kBackspace, false},
+    {SDLK_TAB, keys::kTab, false},          {SDLK_UP, keys::kUp, true},
+    {SDLK_DOWN, keys::kDown, true},         {SDLK_LEFT, keys::kLeft, true},
+    {SDLK_RIGHT, keys::kRight, true},       {SDLK_INSERT, keys::kInsert, true},
+    {SDLK_DELETE, keys::kDelete, true},     {SDLK_HOME, keys::kHome, true},
+    {SDLK_END, keys::kEnd, true},           {SDLK_PAGEUP, keys::kPageUp, true},
+    {SDLK_PAGEDOWN, keys::kPageDown, true}, {SDLK_F1, keys::kF1, true},
+    {SDLK_F2, keys::kF1 + 1, true},         {SDLK_F3, keys::kF1 + 2, true},
+    {SDLK_F4, keys::kF1 + 3, true},         {SDLK_F5, keys::kF1 + 4, true},
+    {SDLK_F6, keys::kF1 + 5, true},         {SDLK_F7, keys::kF1 + 6, true},
+    {SDLK_F8, keys::kF1 + 7, true},         {SDLK_F9, keys::kF1 + 8, true},
+    {SDLK_F10, keys::kF1 + 9, true},
+};
+
+// The keypad with Num Lock off moves like the grey keys; with it on, its digits
+// arrive as text.
+constexpr KeyMapping kKeypadNavigation[] = {
+    {SDLK_KP_8, keys::kUp, true},     {SDLK_KP_2, keys::kDown, true},
+    {SDLK_KP_4, keys::kLeft, true},   {SDLK_KP_6, keys::kRight, true},
+    {SDLK_KP_7, keys::kHome, true},   {SDLK_KP_1, keys::kEnd, true},
+    {SDLK_KP_9, keys::kPageUp, true}, {SDLK_KP_3, keys::kPageDown, true},
+    {SDLK_KP_0, keys::kInsert, true}, {SDLK_KP_PERIOD, keys::kDelete, true},
+};
+
+std::string keyString(const KeyMapping& mapping) {
+  return mapping.extended ? keys::extended(mapping.character)
+                          : std::string(1, static_cast<char>(mapping.character));
+}
+
+// One typed character as a code page 437 byte, or 0 when it has none; control
+// characters come as key presses instead.
+unsigned char typedCharacter(char32_t codePoint) {
+  if (codePoint < 0x20 || codePoint == 0x7F) return 0;
+  return codePointToCodePage437(codePoint);
+}
+
+// The largest whole scale of 640 x 480 that fits the usable area of the display.
+int windowScale(int display) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
+  return std::max(1, std::min(usable.w / Frame::kWidth, usable.h / Frame::kHeight));
+}
+
+// Display and audio libraries print their own complaints while SDL probes them; the
+// player gets one line from us instead.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
+// SDL falls back to an invisible screen when there is no display at all; a player
+// would rather hear that. Tests ask for such a driver by name.
+bool invisibleDriverChosenBySdl() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || (requested != nullptr && *requested != '\0')) return false;
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// A machine whose kernel offers no direct rendering device has no GPU to draw with.
+bool gpuPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct SdlBackend::Impl {
+  explicit Impl(SdlOptions options);
+  ~Impl();
+
+  void handleEvent(const SDL_Event& event);
+  void handlePendingEvents();
+  void sleepUntilDue();
+  void deliverKeys(KeyBuffer& keys);
+  void pushKey(std::string key, int soldier = 0);
+  void toggleFullscreen();
+
+  void presentNow();
+  void presentIfDue();
+  void presentIfChanged();
+  void uploadFrame();
+
+  void openAudio();
+  void restAudio();
+  // While the game waits: whether the sound has played out, and when that is due again.
+  std::optional<SteadyClock::time_point> audioRestDue(SteadyClock::time_point now);
+  static void renderAudio(void* self, Uint8* stream, int length);
+
+  // The steady clock since the start, in units, and the game's time read from it.
+  double steadyUnits() const;
+  double gameTime();
+
+  SdlOptions options;
+  SteadyClock::time_point start = SteadyClock::now();
+  double reachedDeadline = 0;  // the latest time a waitUntil waited for
+  double reportedTime = 0;     // the game's time never runs backwards
+
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  // The last frame the game handed over, and whether the texture and the window show it.
+  std::array<std::uint8_t, Frame::kPixels> frameIndices{};
+  std::array<std::uint32_t, colour::kCount> framePalette{};
+  bool frameHandedOver = false;
+  bool uploadedOnce = false;
+  bool uploadIsCurrent = false;
+  bool presentedOnce = false;
+  bool presentIsCurrent = false;
+  bool mustRepaint = false;  // the window lost its picture (exposed, resized)
+  // A window exposed or sized anew is painted a few more frames: the display driver may
+  // learn its new size only a frame or two later.
+  int repaintsLeft = 0;
+  SteadyClock::time_point lastPresent{};
+
+  // Keys beyond a full buffer would be lost on the way into the game's buffer anyway.
+  std::vector<PadKey> pendingKeys;
+  std::vector<PadKey> padKeys;  // reused by every look at the pads
+  std::optional<DisplayWatch> watch;
+  std::optional<Gamepads> gamepads;
+  SteadyPace silentPace{kSilentStepPeriod};
+  int windowedWidth = Frame::kWidth;
+  int windowedHeight = Frame::kHeight;
+
+  SDL_AudioDeviceID audioDevice = 0;
+  // Shared with the audio callback, under SDL_LockAudioDevice.
+  std::optional<SquareWaveQueue> sounds;
+  bool audioResting = false;
+  std::optional<SteadyClock::time_point> silentSince;  // waiting, with nothing to play
+};
+
+SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
+  std::optional<QuietStandardError> quiet(std::in_place);
+  const bool opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  quiet.reset();
+  if (!opened) {
+    throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+  }
+  if (invisibleDriverChosenBySdl()) {
+    SDL_Quit();
+    throw std::runtime_error("cannot open the display: no display found (is DISPLAY set?)");
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Without a GPU, SDL's OpenGL renderer runs on Mesa's software rasteriser, which
+  // starts a thread per core and maps LLVM only to scale one 640 x 480 picture; SDL's
+  // own software renderer does that with less time, memory and start-up. A renderer
+  // named in SDL_RENDER_DRIVER still wins.
+  if (!gpuPresent()) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Else SDL probes OpenGL once more to decide how to back the window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+
+  const int scale = options.scale > 0 ? options.scale : windowScale(0);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            Frame::kWidth * scale, Frame::kHeight * scale, flags);
+  if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) {
+    const std::string reason = SDL_GetError();
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_Quit();
+    throw std::runtime_error("cannot open the window: " + reason);
+  }
+  SDL_SetWindowMinimumSize(window, Frame::kWidth, Frame::kHeight);
+  windowedWidth = Frame::kWidth * scale;
+  windowedHeight = Frame::kHeight * scale;
+  if (coverDisplayIfFullScreen(window)) repaintsLeft = kRepaintsAfterResize;
+  // The logical size letterboxes the picture at 4:3 whatever the window's shape.
+  SDL_RenderSetLogicalSize(renderer, Frame::kWidth, Frame::kHeight);
+  // Every game pixel a square of equal screen pixels, black around.
+  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              Frame::kWidth, Frame::kHeight);
+  if (texture == nullptr) {
+    const std::string reason = SDL_GetError();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    throw std::runtime_error("cannot open the window: " + reason);
+  }
+  SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  watch.emplace(window);
+  gamepads.emplace();
+  pendingKeys.reserve(KeyBuffer::kCapacity);
+  SDL_StartTextInput();
+  if (options.sound) openAudio();
+}
+
+SdlBackend::Impl::~Impl() {
+  if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
+  gamepads.reset();
+  if (watch->connectionLost()) {
+    // Nothing more goes to a display that is gone: the program ends next.
+    watch.reset();
+    return;
+  }
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  watch->settle();
+  watch.reset();
+  SDL_Quit();
+}
+
+void SdlBackend::Impl::openAudio() {
+  std::optional<QuietStandardError> quiet(std::in_place);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    quiet.reset();
+    std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = kAudioBufferSamples;
+  wanted.callback = &Impl::renderAudio;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  audioDevice =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  quiet.reset();
+  if (audioDevice == 0) {
+    std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
+    // Else the audio driver's thread looks for new devices ten times a second.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  sounds.emplace(obtained.freq, kSoundLeadBuffers * obtained.samples);
+  SDL_PauseAudioDevice(audioDevice, 0);
+}
+
+void SdlBackend::Impl::restAudio() {
+  SDL_CloseAudioDevice(audioDevice);
+  audioDevice = 0;
+  sounds.reset();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);  // some drivers look for new devices ten times a second
+  audioResting = true;
+  silentSince.reset();
+}
+
+std::optional<SteadyClock::time_point> SdlBackend::Impl::audioRestDue(SteadyClock::time_point now) {
+  if (audioDevice == 0) return std::nullopt;
+  SDL_LockAudioDevice(audioDevice);
+  const bool playing = sounds->size() > 0;
+  SDL_UnlockAudioDevice(audioDevice);
+  // Still playing: a tune handed over before the wait. Look again in a while.
+  if (playing || !silentSince) silentSince = now;
+  if (playing) return now + kAudioRestAfter;
+  if (now - *silentSince >= kAudioRestAfter) {
+    restAudio();
+    return std::nullopt;
+  }
+  return *silentSince + kAudioRestAfter;
+}
+
+void SdlBackend::Impl::renderAudio(void* self, Uint8* stream, int length) {
+  static_cast<Impl*>(self)->sounds->render(reinterpret_cast<std::int16_t*>(stream),
+                                           static_cast<std::size_t>(length) / sizeof(std::int16_t));
+}
+
+void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw ProgramEnd(0);
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramEnd(0);
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        mustRepaint = true;
+        repaintsLeft = kRepaintsAfterResize;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_SHOWN && coverDisplayIfFullScreen(window)) {
+        repaintsLeft = kRepaintsAfterResize;
+      }
+      break;
+    case SDL_SYSWMEVENT:
+      watch->noteEvent(event);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      gamepads->handle(event, SteadyClock::now(), padKeys);
+      for (PadKey& key : padKeys) pushKey(std::move(key.key), key.soldier);
+      padKeys.clear();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      uploadedOnce = false;
+      mustRepaint = true;
+      break;
+    case SDL_TEXTINPUT:
+      for (const char32_t codePoint : codePointsOf(event.text.text)) {
+        if (const unsigned char character = typedCharacter(codePoint); character != 0) {
+          pushKey(std::string(1, static_cast<char>(character)));
+        }
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode code = event.key.keysym.sym;
+      const Uint16 modifiers = event.key.keysym.mod;
+      const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+      if (code == SDLK_F12) {  // the game never sees it
+        if (event.key.repeat == 0 && frameHandedOver) {
+          takePicture(Frame{frameIndices, framePalette});
+        }
+        break;
+      }
+      if (code == SDLK_F11 || (enter && (modifiers & KMOD_ALT) != 0)) {
+        if (event.key.repeat == 0) toggleFullscreen();
+        break;
+      }
+      for (const KeyMapping& mapping : kKeyMappings) {
+        if (mapping.code == code) pushKey(keyString(mapping));
+      }
+      if ((modifiers & KMOD_NUM) == 0) {
+        for (const KeyMapping& mapping : kKeypadNavigation) {
+          if (mapping.code == code) pushKey(keyString(mapping));
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlBackend::Impl::handlePendingEvents() {
+  if (watch->windowGone()) throw ProgramEnd(0);
+  gamepads->update();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handleEvent(event);
+  if (options.liveTitle && *options.liveTitle != options.title) {
+    options.title = *options.liveTitle;
+    SDL_SetWindowTitle(window, options.title.c_str());
+  }
+  gamepads->repeat(SteadyClock::now(), padKeys);
+  for (PadKey& key : padKeys) pushKey(std::move(key.key), key.soldier);
+  padKeys.clear();
+  // Gone during the events: closed from outside, as by its close button.
+  if (watch->windowGone()) throw ProgramEnd(0);
+}
+
+// Sleeps until an event, a signal, or the next thing due: a repaint after the window
+// was exposed or resized, a held D-pad's repeat, the audio device's rest. Nothing else
+// is due while the game waits for a key (the frame is on screen, the sound plays by
+// itself).
+void SdlBackend::Impl::sleepUntilDue() {
+  const SteadyClock::time_point now = SteadyClock::now();
+  int timeout = -1;
+  const auto dueAt = [&](SteadyClock::time_point due) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    const int milliseconds = static_cast<int>(std::max<decltype(left)>(left, 0));
+    timeout = timeout < 0 ? milliseconds : std::min(timeout, milliseconds);
+  };
+  if (repaintsLeft > 0) dueAt(lastPresent + kFramePeriod);
+  if (const auto repeat = gamepads->nextRepeat()) dueAt(*repeat);
+  if (const auto rest = audioRestDue(now)) dueAt(*rest);
+  if (watch->active()) {
+    // Under X11 the display connection is the event queue: sleeping on it, with the
+    // pads' devices, takes no wake-ups of its own.
+    watch->sleep(timeout, gamepads->files());
+    gamepads->drainFiles();
+  } else {
+    // A null event leaves it in the queue for the handling after.
+    SDL_WaitEventTimeout(nullptr, timeout < 0 ? kLongestIdleWaitMilliseconds
+                                              : std::min(timeout, kLongestIdleWaitMilliseconds));
+  }
+}
+
+void SdlBackend::Impl::pushKey(std::string key, int soldier) {
+  if (pendingKeys.size() < KeyBuffer::kCapacity) pendingKeys.push_back({std::move(key), soldier});
+}
+
+void SdlBackend::Impl::deliverKeys(KeyBuffer& keys) {
+  if (pendingKeys.empty()) return;
+  const int inTime = options.soldierInTime ? options.soldierInTime() : 0;
+  for (PadKey& key : pendingKeys) {
+    if (key.soldier == 0 || inTime == 0 || key.soldier == inTime) keys.press(std::move(key.key));
+  }
+  pendingKeys.clear();
+}
+
+void SdlBackend::Impl::toggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullscreen) {
+    // Back to the chosen size, where no window manager restores it.
+    SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+  } else if (coverDisplayIfFullScreen(window)) {
+    repaintsLeft = kRepaintsAfterResize;
+  }
+  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  mustRepaint = true;
+}
+
+void SdlBackend::Impl::uploadFrame() {
+  if (!frameHandedOver) return;
+  if (uploadedOnce && uploadIsCurrent) return;
+  void* target = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &target, &pitch) != 0) return;
+  for (int y = 0; y < Frame::kHeight; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + y * pitch);
+    const std::uint8_t* source = frameIndices.data() + y * Frame::kWidth;
+    for (int x = 0; x < Frame::kWidth; ++x) {
+      row[x] = 0xFF000000u | framePalette[source[x] & 0x0F];
+    }
+  }
+  SDL_UnlockTexture(texture);
+  uploadedOnce = true;
+  uploadIsCurrent = true;
+}
+
+void SdlBackend::Impl::presentNow() {
+  uploadFrame();
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  if (uploadedOnce) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+  lastPresent = SteadyClock::now();
+  presentIsCurrent = uploadedOnce && uploadIsCurrent;
+  presentedOnce = true;
+  mustRepaint = false;
+  if (repaintsLeft > 0) --repaintsLeft;
+}
+
+void SdlBackend::Impl::presentIfChanged() {
+  const bool changed = !presentedOnce || (frameHandedOver && !presentIsCurrent);
+  const bool repaintDue = repaintsLeft > 0 && SteadyClock::now() - lastPresent >= kFramePeriod;
+  if (changed || mustRepaint || repaintDue) presentNow();
+}
+
+void SdlBackend::Impl::presentIfDue() {
+  if (SteadyClock::now() - lastPresent >= kFramePeriod) presentIfChanged();
+}
+
+SdlBackend::SdlBackend(SdlOptions options) : impl_(std::make_unique<Impl>(options)) {}
+SdlBackend::~SdlBackend() = default;
+
+double SdlBackend::Impl::steadyUnits() const {
+  const std::chrono::duration<double> elapsed = SteadyClock::now() - start;
+  return elapsed.count() * kUnitsPerSecond;
+}
+
+double SdlBackend::Impl::gameTime() {
+  const double steady = steadyUnits();
+  const double time = steady - reachedDeadline < kCatchUpUnits ? reachedDeadline : steady;
+  reportedTime = std::max(reportedTime, time);
+  return reportedTime;
+}
+
+double SdlBackend::now() { return impl_->gameTime(); }
+
+void SdlBackend::waitUntil(double units) {
+  // Every deadline is measured from the one start, so a wake-up that came late
+  // shortens the next wait.
+  for (;;) {
+    impl_->handlePendingEvents();
+    impl_->presentIfDue();
+    const double remainingUnits = units - impl_->steadyUnits();
+    if (remainingUnits <= 0) {
+      impl_->reachedDeadline = std::max(impl_->reachedDeadline, units);
+      return;
+    }
+    const auto remaining = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::duration<double>(remainingUnits / kUnitsPerSecond));
+    std::this_thread::sleep_for(std::min(remaining + std::chrono::microseconds(1), kWaitStep));
+  }
+}
+
+void SdlBackend::pollKeys(KeyBuffer& keys, PollState state) {
+  Impl& impl = *impl_;
+  if (state.idle && impl.pendingKeys.empty()) {
+    impl.presentIfChanged();
+    impl.handlePendingEvents();
+    if (impl.pendingKeys.empty()) impl.sleepUntilDue();
+    impl.handlePendingEvents();
+    impl.deliverKeys(keys);
+    return;
+  }
+  impl.handlePendingEvents();
+  if (state.waiting) {
+    impl.presentIfChanged();
+  } else {
+    impl.presentIfDue();
+  }
+  impl.deliverKeys(keys);
+}
+
+void SdlBackend::queueSound(double start, int frequency, int units) {
+  impl_->silentSince.reset();
+  if (impl_->audioResting) {
+    impl_->audioResting = false;
+    impl_->openAudio();
+  }
+  if (impl_->audioDevice == 0) return;
+  SDL_LockAudioDevice(impl_->audioDevice);
+  impl_->sounds->push(start, frequency, units);
+  SDL_UnlockAudioDevice(impl_->audioDevice);
+}
+
+void SdlBackend::stopSound() {
+  if (impl_->audioDevice == 0) return;
+  SDL_LockAudioDevice(impl_->audioDevice);
+  impl_->sounds->clear();
+  SDL_UnlockAudioDevice(impl_->audioDevice);
+}
+
+void SdlBackend::showFrame(const Frame& frame) {
+  Impl& impl = *impl_;
+  std::copy(frame.indices.begin(), frame.indices.end(), impl.frameIndices.begin());
+  std::copy(frame.palette.begin(), frame.palette.end(), impl.framePalette.begin());
+  impl.frameHandedOver = true;
+  impl.uploadIsCurrent = false;
+  impl.presentIsCurrent = false;
+}
+
+void SdlBackend::present() { impl_->presentNow(); }
+
+SdlBackend::SoundState SdlBackend::soundState() const {
+  SoundState state;
+  if (impl_->audioDevice == 0) return state;
+  SDL_LockAudioDevice(impl_->audioDevice);
+  state = {true, impl_->sounds->size(), impl_->sounds->samplesRendered()};
+  SDL_UnlockAudioDevice(impl_->audioDevice);
+  return state;
+}
+
+void SdlBackend::silentAnimationStep() {
+  impl_->handlePendingEvents();
+  std::this_thread::sleep_for(impl_->silentPace.delayBeforeStep(SteadyClock::now()));
+  impl_->presentNow();
+}
+
+}  // namespace zeva

@@ -1,0 +1,203 @@
+// The page's side of the web back end: the canvas, the key waits and WebAudio. The
+// page (web/page.js) and the browser tests read `Module.zeva`.
+mergeInto(LibraryManager.library, {
+  $ZEVA: {
+    palette: null,
+    image: null,
+    imageWords: null,
+    audio: null,
+    gain: null,
+    // When the last queued entry ends, on the audio context's clock.
+    queueEnd: 0,
+    silent: false,
+    playing: [],
+    wakeForKey: null,
+    wakeQueued: false,
+    channel: null,
+    resumeYield: null,
+    state: function() {
+      if (!Module.zeva) {
+        Module.zeva = {
+          frames: 0,
+          firstFrameMs: null,
+          waitsForKey: 0,
+          // How many keys the game has read, and when it last did (performance.now()).
+          keysRead: 0,
+          lastKeysReadMs: null,
+          waitingForKey: false,
+          // Called once when the game next starts to wait for a key.
+          onWaitForKey: null,
+          sounds: [],
+          ended: null,
+          keyPressed: function() {
+            if (ZEVA.audio && ZEVA.audio.state !== 'running') ZEVA.audio.resume();
+            // Once, after the handler, so that keys sent together all arrive before the
+            // game wakes, as when they were typed ahead; a second wake would find the
+            // game in its next wait.
+            if (ZEVA.wakeQueued) return;
+            ZEVA.wakeQueued = true;
+            queueMicrotask(function() {
+              ZEVA.wakeQueued = false;
+              if (ZEVA.wakeForKey) ZEVA.wakeForKey();
+            });
+          },
+          stopAudio: function() { ZEVA.stopAll(); },
+        };
+      }
+      return Module.zeva;
+    },
+    // The sound log for tests and measurements; a long battle keeps only its end.
+    log: function(entry) {
+      const sounds = ZEVA.state().sounds;
+      if (sounds.length >= 20000) sounds.splice(0, 10000);
+      sounds.push(entry);
+    },
+    openAudio: function() {
+      if (ZEVA.audio || typeof AudioContext === 'undefined') return;
+      ZEVA.audio = new AudioContext();
+      ZEVA.gain = ZEVA.audio.createGain();
+      // The window's square wave swings 3000 of 32768.
+      ZEVA.gain.gain.value = 3000 / 32768;
+      ZEVA.gain.connect(ZEVA.audio.destination);
+    },
+    stopAll: function() {
+      const now = ZEVA.audio ? ZEVA.audio.currentTime : 0;
+      for (const oscillator of ZEVA.playing) oscillator.stop(now);
+      ZEVA.playing = [];
+      ZEVA.queueEnd = 0;
+    },
+  },
+
+  zeva_bridge_now_ms__deps: ['$ZEVA'],
+  zeva_bridge_now_ms: function() { return performance.now(); },
+
+  zeva_bridge_open__deps: ['$ZEVA'],
+  zeva_bridge_open: function() {
+    ZEVA.state();
+    ZEVA.openAudio();
+  },
+
+  zeva_bridge_set_palette__deps: ['$ZEVA'],
+  zeva_bridge_set_palette: function(rgb, count) {
+    // ImageData holds R, G, B, A bytes: little-endian words 0xAABBGGRR.
+    ZEVA.palette = new Uint32Array(count);
+    for (let i = 0; i < count; ++i) {
+      const colour = HEAPU32[(rgb >> 2) + i];
+      ZEVA.palette[i] = (0xFF000000 | ((colour & 0xFF) << 16) | (colour & 0xFF00) |
+                         ((colour >> 16) & 0xFF)) >>> 0;
+    }
+  },
+
+  zeva_bridge_present__deps: ['$ZEVA'],
+  zeva_bridge_present: function(pixels, width, height) {
+    const context = Module.canvas.getContext('2d');
+    if (!ZEVA.image) {
+      ZEVA.image = context.createImageData(width, height);
+      ZEVA.imageWords = new Uint32Array(ZEVA.image.data.buffer);
+    }
+    const words = ZEVA.imageWords;
+    const palette = ZEVA.palette;
+    const count = width * height;
+    for (let i = 0; i < count; ++i) words[i] = palette[HEAPU8[pixels + i] & 15];
+    context.putImageData(ZEVA.image, 0, 0);
+    const state = ZEVA.state();
+    if (state.frames++ === 0) state.firstFrameMs = performance.now();
+  },
+
+  // An entry starts where the previous one ends, or a short lead after now when the
+  // queue has run dry, as the window's queue plays them: the lead covers the game's
+  // wake-up after a wait, which ends a little after the deadline, so that entries that
+  // touch in the model touch here. `start` (the model's) is kept in the log.
+  zeva_bridge_queue_sound__deps: ['$ZEVA'],
+  zeva_bridge_queue_sound: function(start, frequency, units, secondsPerUnit) {
+    const audio = ZEVA.audio;
+    const entry = {start: start, frequency: frequency, units: units, at: null, until: null};
+    ZEVA.log(entry);
+    if (!audio || audio.state !== 'running' || ZEVA.silent) return;
+    const leadSeconds = 0.03;
+    const seconds = units * secondsPerUnit;
+    const now = audio.currentTime;
+    const begin = ZEVA.queueEnd > now ? ZEVA.queueEnd : now + leadSeconds;
+    const end = begin + seconds;
+    ZEVA.queueEnd = end;
+    entry.at = begin;
+    entry.until = end;
+    // At half the sample rate and beyond a square wave only aliases: keep it silent.
+    if (frequency <= 0 || frequency * 2 >= audio.sampleRate) return;
+    const oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequency;
+    oscillator.connect(ZEVA.gain);
+    oscillator.start(begin);
+    oscillator.stop(end);
+    ZEVA.playing.push(oscillator);
+    oscillator.onended = function() {
+      const index = ZEVA.playing.indexOf(oscillator);
+      if (index >= 0) ZEVA.playing.splice(index, 1);
+      oscillator.disconnect();
+    };
+  },
+
+  zeva_bridge_set_silent__deps: ['$ZEVA'],
+  zeva_bridge_set_silent: function(silent) { ZEVA.silent = !!silent; },
+
+  zeva_bridge_stop_sound__deps: ['$ZEVA'],
+  zeva_bridge_stop_sound: function() {
+    ZEVA.log({stop: true, at: ZEVA.audio ? ZEVA.audio.currentTime : null});
+    ZEVA.stopAll();
+  },
+
+  // A yield to the browser's event loop that setTimeout's 4 ms clamp does not slow.
+  zeva_bridge_yield__deps: ['$ZEVA'],
+  zeva_bridge_yield: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (!ZEVA.channel) {
+        ZEVA.channel = new MessageChannel();
+        ZEVA.channel.port1.onmessage = function() {
+          const resume = ZEVA.resumeYield;
+          ZEVA.resumeYield = null;
+          if (resume) resume();
+        };
+      }
+      ZEVA.resumeYield = wakeUp;
+      ZEVA.channel.port2.postMessage(0);
+    });
+  },
+
+  // Sleeps until a key arrives or the time is up.
+  zeva_bridge_wait_for_key__deps: ['$ZEVA'],
+  zeva_bridge_wait_for_key: function(milliseconds) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      const state = ZEVA.state();
+      state.waitsForKey++;
+      state.waitingForKey = true;
+      if (state.onWaitForKey) {
+        const onWait = state.onWaitForKey;
+        state.onWaitForKey = null;
+        onWait();
+      }
+      let timer = 0;
+      ZEVA.wakeForKey = function() {
+        clearTimeout(timer);
+        ZEVA.wakeForKey = null;
+        state.waitingForKey = false;
+        wakeUp();
+      };
+      timer = setTimeout(ZEVA.wakeForKey, milliseconds);
+    });
+  },
+
+  zeva_bridge_keys_read__deps: ['$ZEVA'],
+  zeva_bridge_keys_read: function(count) {
+    const state = ZEVA.state();
+    state.keysRead += count;
+    state.lastKeysReadMs = performance.now();
+  },
+
+  zeva_bridge_game_over__deps: ['$ZEVA'],
+  zeva_bridge_game_over: function(status) {
+    const state = ZEVA.state();
+    state.ended = {status: status};
+    if (Module.onGameOver) Module.onGameOver(status);
+  },
+});

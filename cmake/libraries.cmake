@@ -1,0 +1,40 @@
+# The libraries the window, the headless runner and the page share: one for each folder,
+# linked in the direction the includes run, so a link line shows the layering too.
+# ZEVA_FONT_TABLE is the generated glyph table.
+
+# A static library of every .cpp in a folder, linked to the libraries below it.
+function(zeva_folder_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# The emulated machine links nothing but the standard library and the font table.
+file(GLOB ZEVA_MACHINE_SOURCES CONFIGURE_DEPENDS machine/*.cpp)
+add_library(zeva_machine STATIC ${ZEVA_MACHINE_SOURCES} "${ZEVA_FONT_TABLE}")
+target_include_directories(zeva_machine PUBLIC "${CMAKE_SOURCE_DIR}")
+set_target_properties(zeva_machine PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+zeva_folder_library(zeva_state state zeva_machine)
+zeva_folder_library(zeva_scenes scenes zeva_state)
+zeva_folder_library(zeva_combat combat zeva_state)
+zeva_folder_library(zeva_game game zeva_combat zeva_scenes)
+zeva_folder_library(zeva_pilot pilot zeva_game)
+zeva_folder_library(zeva_backend_replay backends/replay zeva_machine)
+# The build a recording names: the version, and the digest of the golden battle's trace as
+# the digest of its rules (the tests hold the rules to that trace, byte for byte).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256")
+file(STRINGS "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256" zeva_trace_digest
+     REGEX " trace\\.jsonl$")
+string(SUBSTRING "${zeva_trace_digest}" 0 16 ZEVA_RULES_DIGEST)
+target_compile_definitions(zeva_backend_replay PRIVATE ZEVA_VERSION="${PROJECT_VERSION}"
+                                                       ZEVA_RULES="${ZEVA_RULES_DIGEST}")
+# The relay protocol's lines, free of sockets: the page speaks them too.
+add_library(zeva_net_protocol STATIC net/protocol.cpp)
+target_include_directories(zeva_net_protocol PUBLIC "${CMAKE_SOURCE_DIR}")
+# The host's seat and the live replay of a network game, over any link to a relay.
+zeva_folder_library(zeva_backend_net backends/net zeva_backend_replay zeva_net_protocol)
+# The one run of every front end: its options, its back-end stack, its trace.
+zeva_folder_library(zeva_app app zeva_pilot zeva_backend_replay zeva_backend_net)
+target_compile_definitions(zeva_app PUBLIC ZEVA_VERSION="${PROJECT_VERSION}")

@@ -1,0 +1,93 @@
+# The relay zeva-server and the protocol's library, their tests, fuzz target and load test.
+# Boost.Beast and Asio are header-only in Debian's libboost-dev.
+find_package(Boost 1.74 REQUIRED)
+find_package(Threads REQUIRED)
+# wss:// for the native client, through Debian's libssl-dev.
+find_package(OpenSSL REQUIRED)
+include(GNUInstallDirs)
+
+# The protocol's lines and limits, and the WebSocket client the game's network side uses.
+# protocol.cpp stands apart (zeva_net_protocol) for the page's build, which has no sockets.
+file(GLOB ZEVA_NET_SOURCES CONFIGURE_DEPENDS net/*.cpp)
+list(FILTER ZEVA_NET_SOURCES EXCLUDE REGEX ".*/protocol\\.cpp$")
+add_library(zeva_net STATIC ${ZEVA_NET_SOURCES})
+target_link_libraries(zeva_net PUBLIC zeva_net_protocol Boost::boost Threads::Threads OpenSSL::SSL
+                                      OpenSSL::Crypto)
+target_include_directories(zeva_net PUBLIC "${CMAKE_SOURCE_DIR}")
+# Beast speaks std::string_view like the rest of the program.
+target_compile_definitions(zeva_net PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
+# The relay without its main: rooms, streams, the site's files, the network side.
+file(GLOB ZEVA_SERVER_SOURCES CONFIGURE_DEPENDS server/*.cpp)
+list(FILTER ZEVA_SERVER_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
+add_library(zeva_relay STATIC ${ZEVA_SERVER_SOURCES})
+target_link_libraries(zeva_relay PUBLIC zeva_net)
+
+# The fuzz target drives the rooms directly; it is defined with the others in CMakeLists.txt,
+# linked here once it exists.
+function(zeva_link_relay_fuzzer)
+  foreach(target relay_fuzzer inputs_of_relay_fuzzer)
+    if(TARGET ${target})
+      target_link_libraries(${target} PRIVATE zeva_relay)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL zeva_link_relay_fuzzer)
+if(ZEVA_FUZZ)
+  return()
+endif()
+
+add_executable(zeva-server server/main.cpp)
+target_link_libraries(zeva-server PRIVATE zeva_relay)
+
+# Installed beside the game, with its manual page, its systemd unit and the balancer's
+# configuration; the game's folders are known once the packaging is read.
+find_program(GZIP gzip REQUIRED)
+set(ZEVA_SERVER_MANUAL "${CMAKE_BINARY_DIR}/generated/zeva-server.6.gz")
+add_custom_command(
+  OUTPUT "${ZEVA_SERVER_MANUAL}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
+  COMMAND ${GZIP} -9nc "${CMAKE_SOURCE_DIR}/packaging/zeva-server.6" > "${ZEVA_SERVER_MANUAL}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/zeva-server.6"
+  COMMENT "Compressing the relay's manual page")
+add_custom_target(zeva_server_manual ALL DEPENDS "${ZEVA_SERVER_MANUAL}")
+function(zeva_install_server)
+  install(TARGETS zeva-server RUNTIME DESTINATION ${ZEVA_INSTALL_GAMESDIR})
+  install(FILES "${ZEVA_SERVER_MANUAL}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  # Debian 12 looks for units of packages in /lib.
+  install(FILES packaging/zeva-server.service DESTINATION /lib/systemd/system)
+  install(FILES packaging/haproxy/zeva-relays.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endfunction()
+cmake_language(DEFER CALL zeva_install_server)
+
+enable_testing()
+include(GoogleTest)
+# A client in a process of its own, for the tests that kill one.
+add_executable(relay_peer tests/server/peer/relay_peer.cpp)
+target_link_libraries(relay_peer PRIVATE zeva_net)
+foreach(area net server)
+  file(GLOB tests_${area} CONFIGURE_DEPENDS tests/${area}/*.cpp)
+  if(tests_${area})
+    add_executable(test_${area} ${tests_${area}})
+    target_link_libraries(test_${area} PRIVATE zeva_relay GTest::gtest GTest::gtest_main)
+    target_compile_definitions(
+      test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
+                           ZEVA_RELAY_PEER="$<TARGET_FILE:relay_peer>"
+                           ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    add_dependencies(test_${area} zeva-server relay_peer)
+    gtest_discover_tests(test_${area} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+endforeach()
+
+# The load test: many rooms over loopback against a real zeva-server. Its short form runs
+# with the tests; bench/relay/README.md has the long runs.
+add_executable(relay_load bench/relay/relay_load.cpp)
+target_link_libraries(relay_load PRIVATE zeva_relay)
+add_test(NAME relay_load_short
+         COMMAND relay_load --server "$<TARGET_FILE:zeva-server>" --rooms 20 --watchers 4
+                 --seconds 3 --recording "${CMAKE_SOURCE_DIR}/tests/recordings/demo_hit.rec")
+set_tests_properties(relay_load_short PROPERTIES TIMEOUT 120)
+
+# The service as installed: its unit, its hardening, its manual page.
+add_test(NAME relay_service COMMAND bash "${CMAKE_SOURCE_DIR}/tests/server/service.sh"
+                                    "${CMAKE_BINARY_DIR}")
+set_tests_properties(relay_service PROPERTIES TIMEOUT 120)

@@ -1,0 +1,240 @@
+#include "net/protocol.h"
+
+#include <charconv>
+#include <random>
+#include <stdexcept>
+
+namespace zeva::net {
+namespace {
+
+constexpr std::string_view kHelloWord = "zeva";
+constexpr std::string_view kKeyWord = "key";
+
+bool allFromAlphabet(std::string_view text, std::size_t length) {
+  if (text.size() != length) return false;
+  for (const char character : text) {
+    if (kRoomCodeAlphabet.find(character) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> result;
+  std::size_t at = 0;
+  while (at <= line.size()) {
+    const std::size_t space = line.find(' ', at);
+    const std::size_t end = space == std::string_view::npos ? line.size() : space;
+    result.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return result;
+}
+
+bool isKeyWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (const char character : word) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte <= ' ' || byte >= 127) return false;
+  }
+  return true;
+}
+
+// Printable text: no control bytes (a line's newline is its end, not its content); bytes
+// past ASCII are left to the WebSocket's own UTF-8 check.
+bool isPrintable(std::string_view line) {
+  for (const char character : line) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte < ' ' || byte == 127) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isRoomCode(std::string_view text) { return allFromAlphabet(text, kRoomCodeLength); }
+bool isSeatToken(std::string_view text) { return allFromAlphabet(text, kSeatTokenLength); }
+
+std::string drawCode(std::size_t length, const std::function<unsigned()>& randomNumber) {
+  // Rejection sampling keeps every character equally likely.
+  constexpr unsigned kAlphabetSize = kRoomCodeAlphabet.size();
+  constexpr unsigned kFairLimit = 0xFFFFFFFFu - 0xFFFFFFFFu % kAlphabetSize;
+  std::string code;
+  while (code.size() < length) {
+    const unsigned number = randomNumber();
+    if (number >= kFairLimit) continue;
+    code += kRoomCodeAlphabet[number % kAlphabetSize];
+  }
+  return code;
+}
+
+unsigned systemRandomNumber() {
+  static thread_local std::random_device source;
+  return static_cast<unsigned>(source());
+}
+
+std::string drawRoomCode() { return drawCode(kRoomCodeLength, systemRandomNumber); }
+
+HelloReading readHello(std::string_view line) {
+  HelloReading reading;
+  const auto parts = words(line);
+  if (parts.size() < 3 || parts.size() > 4 || parts[0] != kHelloWord) {
+    reading.refusal = reason::kBadHello;
+    return reading;
+  }
+  int version = 0;
+  const auto [end, error] =
+      std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), version);
+  if (error != std::errc() || end != parts[1].data() + parts[1].size() || parts[1].empty() ||
+      parts[1][0] == '0' || parts[1].size() > 6) {
+    reading.refusal = reason::kBadHello;
+    return reading;
+  }
+  if (version != kProtocolVersion) {
+    reading.refusal = otherVersionRefusal(parts[1]);
+    return reading;
+  }
+  Hello hello;
+  hello.version = version;
+  if (parts[2] == "host" && parts.size() == 3) {
+    hello.role = Role::kHost;
+  } else if (parts[2] == "watch" && parts.size() == 3) {
+    hello.role = Role::kWatcher;
+  } else if (parts[2] == "join" && (parts.size() == 3 || isSeatToken(parts[3]))) {
+    hello.role = Role::kGuest;
+    if (parts.size() == 4) hello.seatToken = parts[3];
+  } else {
+    reading.refusal = reason::kBadHello;
+    return reading;
+  }
+  reading.hello = hello;
+  return reading;
+}
+
+std::string otherVersionRefusal(std::string_view version) {
+  return "protocol version " + std::string(version) + " is not spoken here; this relay speaks " +
+         std::to_string(kProtocolVersion);
+}
+
+std::string hostHello() { return "zeva " + std::to_string(kProtocolVersion) + " host"; }
+std::string joinHello(std::string_view seatToken) {
+  std::string hello = "zeva " + std::to_string(kProtocolVersion) + " join";
+  if (!seatToken.empty()) hello += " " + std::string(seatToken);
+  return hello;
+}
+std::string watchHello() { return "zeva " + std::to_string(kProtocolVersion) + " watch"; }
+
+std::string roomAnswer(std::string_view code) { return "room " + std::string(code); }
+std::string joinedAnswer(std::string_view code, std::string_view seatToken) {
+  return "joined " + std::string(code) + " " + std::string(seatToken);
+}
+std::string watchingAnswer(std::string_view code) { return "watching " + std::string(code); }
+std::string refusal(std::string_view reason) { return "refused " + std::string(reason); }
+
+std::string keyLine(const std::vector<std::string>& keyWords) {
+  std::string line(kKeyWord);
+  for (const auto& word : keyWords) line += " " + word;
+  return line;
+}
+
+std::optional<std::vector<std::string_view>> readKeyLine(std::string_view line) {
+  auto parts = words(line);
+  if (parts.size() < 2 || parts[0] != kKeyWord) return std::nullopt;
+  parts.erase(parts.begin());
+  for (const auto word : parts) {
+    if (!isKeyWord(word)) return std::nullopt;
+  }
+  return parts;
+}
+
+MessageLines splitMessage(std::string_view message, std::size_t longestLine) {
+  MessageLines result;
+  if (message.empty() || message.back() != '\n') {
+    result.refusal = reason::kHalfLine;
+    return result;
+  }
+  std::size_t at = 0;
+  while (at < message.size()) {
+    const std::size_t end = message.find('\n', at);
+    const std::string_view line = message.substr(at, end - at);
+    if (line.size() > longestLine) {
+      result.refusal = reason::kLineTooLong;
+      result.lines.clear();
+      return result;
+    }
+    if (!isPrintable(line)) {
+      result.refusal = reason::kNotText;
+      result.lines.clear();
+      return result;
+    }
+    result.lines.push_back(line);
+    at = end + 1;
+  }
+  return result;
+}
+
+std::string RelayAddress::url() const {
+  std::string text = secure ? "wss://" : "ws://";
+  const bool bracketed = host.find(':') != std::string::npos;
+  text += bracketed ? "[" + host + "]" : host;
+  text += ":" + port;
+  if (!code.empty()) text += "/" + code;
+  return text;
+}
+
+RelayAddress readRelayAddress(std::string_view url) {
+  RelayAddress address;
+  const auto fail = [&](const char* why) {
+    throw std::invalid_argument("bad relay address '" + std::string(url.substr(0, 80)) +
+                                "': " + why);
+  };
+  std::string_view rest = url;
+  if (rest.starts_with("ws://")) {
+    rest.remove_prefix(5);
+  } else if (rest.starts_with("wss://")) {
+    address.secure = true;
+    rest.remove_prefix(6);
+  } else {
+    fail("it starts with ws:// or wss://");
+  }
+  const std::size_t slash = rest.find('/');
+  std::string_view authority = rest.substr(0, slash);
+  if (slash != std::string_view::npos) {
+    const std::string_view path = rest.substr(slash + 1);
+    if (!path.empty() && !isRoomCode(path))
+      fail("the room code is six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ");
+    address.code = path;
+  }
+  std::string_view port;
+  if (authority.starts_with("[")) {
+    const std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) fail("an IPv6 address ends with ]");
+    address.host = authority.substr(1, close - 1);
+    authority.remove_prefix(close + 1);
+    if (!authority.empty()) {
+      if (authority[0] != ':') fail("a port follows the address after ':'");
+      port = authority.substr(1);
+    }
+  } else {
+    const std::size_t colon = authority.find(':');
+    address.host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  }
+  if (address.host.empty()) fail("it names a host");
+  for (const char character : address.host) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte <= ' ' || byte >= 127 || character == '/' || character == '@') fail("bad host name");
+  }
+  if (port.empty()) {
+    address.port = std::to_string(address.secure ? 443 : 80);
+  } else {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (error != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535) {
+      fail("the port is a number from 1 to 65535");
+    }
+    address.port = std::to_string(number);
+  }
+  return address;
+}
+
+}  // namespace zeva::net

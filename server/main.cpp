@@ -1,0 +1,83 @@
+// zeva-server: the relay of ZEVA's network games, and the page's files.
+#include <sys/resource.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+#include "server/options.h"
+#include "server/relay_server.h"
+
+namespace {
+
+// What the relay may still send once it is asked to stop.
+constexpr auto kStopGrace = std::chrono::seconds(2);
+constexpr auto kStopPoll = std::chrono::milliseconds(20);
+
+// Every connection is a file: take all that the system grants.
+void raiseFileLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zeva::relay::ServerOptions options;
+  try {
+    options = zeva::relay::readServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "zeva-server: %s\n", error.what());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(zeva::relay::serverUsage().c_str(), stdout);
+    return 0;
+  }
+  raiseFileLimit();
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    boost::asio::io_context context(1);
+    zeva::relay::RelayServer server(context, options.settings);
+    const auto endpoint = server.endpoint();
+    std::printf("zeva-server: listening on %s\n",
+                (endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]"
+                                            : endpoint.address().to_string())
+                    .append(":" + std::to_string(endpoint.port()))
+                    .c_str());
+    std::fflush(stdout);
+    boost::asio::signal_set signals(context, SIGINT, SIGTERM);
+    boost::asio::steady_timer grace(context);
+    std::chrono::steady_clock::time_point deadline;
+    // Ends as soon as every connection is closed, or at the deadline.
+    std::function<void()> waitForClose = [&] {
+      if (server.openSockets() == 0 || std::chrono::steady_clock::now() >= deadline) {
+        context.stop();
+        return;
+      }
+      grace.expires_after(kStopPoll);
+      grace.async_wait([&](const boost::system::error_code& waited) {
+        if (!waited) waitForClose();
+      });
+    };
+    signals.async_wait([&](const boost::system::error_code& error, int) {
+      if (error) return;
+      server.stop();
+      deadline = std::chrono::steady_clock::now() + kStopGrace;
+      waitForClose();
+    });
+    context.run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zeva-server: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

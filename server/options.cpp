@@ -1,0 +1,110 @@
+#include "server/options.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <charconv>
+#include <filesystem>
+#include <stdexcept>
+
+#include "net/limits.h"
+#include "net/protocol.h"
+
+namespace zeva::relay {
+namespace {
+
+[[noreturn]] void fail(const std::string& why) { throw std::invalid_argument(why); }
+
+boost::asio::ip::tcp::endpoint readListen(const std::string& text) {
+  std::string host;
+  std::string port;
+  if (text.starts_with("[")) {
+    const std::size_t close = text.find("]:");
+    if (close == std::string::npos) fail("--listen takes ADDRESS:PORT, not '" + text + "'");
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) fail("--listen takes ADDRESS:PORT, not '" + text + "'");
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  boost::system::error_code error;
+  const auto address = boost::asio::ip::make_address(host, error);
+  if (error) fail("--listen: '" + host + "' is not an IP address");
+  unsigned number = 0;
+  const auto [end, parsed] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (port.empty() || parsed != std::errc() || end != port.data() + port.size() || number > 65535) {
+    fail("--listen: the port is a number from 0 to 65535, not '" + port + "'");
+  }
+  return {address, static_cast<unsigned short>(number)};
+}
+
+}  // namespace
+
+ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
+  ServerOptions options;
+  auto& settings = options.settings;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (!name.starts_with("--")) fail("unknown argument '" + name + "' (see --help)");
+    if (i + 1 >= arguments.size()) fail(name + " needs a value");
+    const std::string& value = arguments[++i];
+    if (name == "--listen") {
+      settings.listen = readListen(value);
+    } else if (name == "--site") {
+      if (!std::filesystem::is_directory(value)) fail("--site: '" + value + "' is not a folder");
+      settings.site = value;
+    } else if (name == "--allow-origin") {
+      if (!value.starts_with("http://") && !value.starts_with("https://")) {
+        fail("--allow-origin takes an origin like https://example.org, not '" + value + "'");
+      }
+      settings.allowedOrigins.push_back(value);
+    } else if (name == "--trusted-proxy") {
+      boost::system::error_code error;
+      const auto address = boost::asio::ip::make_address(value, error);
+      if (error) fail("--trusted-proxy: '" + value + "' is not an IP address");
+      settings.trustedProxies.push_back(address);
+    } else {
+      const auto& table = net::limitOptions();
+      const auto option = std::find_if(table.begin(), table.end(), [&](const auto& entry) {
+        return name.substr(2) == entry.name;
+      });
+      if (option == table.end()) fail("unknown option '" + name + "' (see --help)");
+      if (const auto why = net::setLimit(settings.limits, *option, value)) fail(*why);
+    }
+  }
+  const auto& limits = settings.limits;
+  if (limits.largestMessage > net::kLargestRelayMessage) {
+    fail("--max-message-bytes is at most " + std::to_string(net::kLargestRelayMessage));
+  }
+  if (limits.longestLine >= limits.largestMessage) {
+    fail("--max-line-bytes must be below --max-message-bytes");
+  }
+  return options;
+}
+
+std::string serverUsage() {
+  std::string text =
+      "usage: zeva-server [--listen ADDRESS:PORT] [--site FOLDER] [--allow-origin ORIGIN]... "
+      "[--trusted-proxy ADDRESS]... [LIMITS]\n"
+      "Relays ZEVA's network games (ws://ADDRESS:PORT/CODE) and serves the page's files.\n"
+      "  --listen ADDRESS:PORT  where to listen (127.0.0.1:7312; [::1]:7312 for IPv6; port 0 "
+      "picks one)\n"
+      "  --site FOLDER          the page's files, served over HTTP\n"
+      "  --allow-origin ORIGIN  pages of ORIGIN may open WebSockets here (repeatable)\n"
+      "  --trusted-proxy ADDRESS  a balancer whose X-Forwarded-For names the client "
+      "(repeatable)\n"
+      "Limits (default in brackets):\n";
+  const net::Limits defaults;
+  for (const auto& option : net::limitOptions()) {
+    std::string line = "  --" + std::string(option.name) + " N";
+    line.resize(std::max<std::size_t>(line.size() + 1, 33), ' ');
+    text += line + std::string(option.meaning) + " [" + net::limitValue(defaults, option) + "]\n";
+  }
+  return text;
+}
+
+}  // namespace zeva::relay
