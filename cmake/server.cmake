@@ -8,26 +8,24 @@ include(GNUInstallDirs)
 
 # The protocol's lines and limits, and the WebSocket client the game's network side uses.
 # protocol.cpp stands apart (zeva_net_protocol) for the page's build, which has no sockets.
-file(GLOB ZEVA_NET_SOURCES CONFIGURE_DEPENDS net/*.cpp)
-list(FILTER ZEVA_NET_SOURCES EXCLUDE REGEX ".*/protocol\\.cpp$")
-add_library(zeva_net STATIC ${ZEVA_NET_SOURCES})
+add_library(zeva_net STATIC net/relay_client.cpp)
 target_link_libraries(zeva_net PUBLIC zeva_net_protocol Boost::boost Threads::Threads OpenSSL::SSL
                                       OpenSSL::Crypto)
 target_include_directories(zeva_net PUBLIC "${CMAKE_SOURCE_DIR}")
 # Beast speaks std::string_view like the rest of the program.
 target_compile_definitions(zeva_net PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
-# The relay without its main: rooms, streams, the site's files, the network side.
-file(GLOB ZEVA_SERVER_SOURCES CONFIGURE_DEPENDS server/*.cpp)
-list(FILTER ZEVA_SERVER_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
-add_library(zeva_relay STATIC ${ZEVA_SERVER_SOURCES})
-target_link_libraries(zeva_relay PUBLIC zeva_net)
+# The relay's rooms and streams, free of sockets: the fuzz target drives them directly.
+add_library(zeva_rooms STATIC server/rooms.cpp server/stream.cpp)
+target_link_libraries(zeva_rooms PUBLIC zeva_net_protocol)
+# The relay without its main: the rooms, the site's files, the network side.
+add_library(zeva_relay STATIC server/relay_server.cpp server/options.cpp server/site.cpp)
+target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_net)
 
-# The fuzz target drives the rooms directly; it is defined with the others in CMakeLists.txt,
-# linked here once it exists.
+# The fuzz target is defined with the others in CMakeLists.txt, linked here once it exists.
 function(zeva_link_relay_fuzzer)
   foreach(target relay_fuzzer inputs_of_relay_fuzzer)
     if(TARGET ${target})
-      target_link_libraries(${target} PRIVATE zeva_relay)
+      target_link_libraries(${target} PRIVATE zeva_rooms)
     endif()
   endforeach()
 endfunction()
