@@ -31,7 +31,7 @@ add_custom_command(
 add_custom_target(zeva_desktop_files ALL DEPENDS ${icon_files} "${ZEVA_MANUAL}")
 
 install(TARGETS zeva RUNTIME DESTINATION ${ZEVA_INSTALL_GAMESDIR})
-install(TARGETS zeva_window LIBRARY DESTINATION ${ZEVA_INSTALL_MODULEDIR})
+install(TARGETS zeva_window zeva_network LIBRARY DESTINATION ${ZEVA_INSTALL_MODULEDIR})
 install(FILES packaging/zeva.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${ZEVA_ICON_SIZES})
   install(FILES "${CMAKE_BINARY_DIR}/generated/zeva-${size}.png"

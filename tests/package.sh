@@ -35,8 +35,10 @@ for file in usr/games/zeva usr/share/applications/zeva.desktop usr/share/man/man
   usr/share/icons/hicolor/{32x32,64x64,128x128}/apps/zeva.png; do
   [ -f "$work/root/$file" ] || fail "$file is not in the package"
 done
-compgen -G "$work/root/usr/lib/*/zeva/zeva-window.so" >/dev/null ||
-  fail "the window module is not in the package"
+for module in window network; do
+  compgen -G "$work/root/usr/lib/*/zeva/zeva-$module.so" >/dev/null ||
+    fail "the $module module is not in the package"
+done
 desktop-file-validate "$work/root/usr/share/applications/zeva.desktop" ||
   fail "the desktop entry does not validate"
 for size in 32 64 128; do
@@ -44,15 +46,25 @@ for size in 32 64 128; do
     "${size}x${size}" ] || fail "the ${size}-pixel icon has another size"
 done
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package does not depend on SDL"
-# The window lives in its module: the game binary itself needs no display library.
-if readelf -d "$work/root/usr/games/zeva" | grep NEEDED | grep -qi "sdl\|libX"; then
-  fail "the game binary links a display library"
+# The window and the network side live in their modules: the game binary itself needs
+# no display and no TLS library.
+if readelf -d "$work/root/usr/games/zeva" | grep NEEDED | grep -qi "sdl\|libX\|libssl\|libcrypto"; then
+  fail "the game binary links a display or TLS library"
 fi
 # It finds the module where the package puts it: the display, not the module, is missing.
 window=$(SDL_VIDEODRIVER=no-such-driver "$work/root/usr/games/zeva" --window 2>&1) &&
   fail "the packaged binary opened a window without a display"
 grep -q "cannot open the display" <<<"$window" ||
   fail "the packaged binary does not open its window module: $window"
+# A network game finds its module the same way: the relay, not the module, is missing.
+joins() {
+  local told
+  told=$("$1" --headless --join ws://127.0.0.1:1/ABCDEF --script /dev/null 2>&1) &&
+    fail "$1 joined a relay that is not there"
+  grep -q "cannot reach the relay" <<<"$told" ||
+    fail "$1 does not open its network module: $told"
+}
+joins "$work/root/usr/games/zeva"
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/root/usr/share/man/man6/zeva.6.gz" \
   2>"$work/man.txt" >/dev/null || fail "the manual page does not format"
 [ ! -s "$work/man.txt" ] || { cat "$work/man.txt" >&2; fail "the manual page has warnings"; }
@@ -75,6 +87,7 @@ printf 'key enter\ntype ANA\nkey enter\ntype BIA\nkey enter\nkey enter\nkey esc\
 (cd "$work" && /usr/games/zeva --headless --script keys.txt --screenshot end.png) ||
   fail "the installed binary did not play a headless battle"
 [ -s "$work/end.png" ] || fail "the installed binary wrote no screenshot"
+joins /usr/games/zeva
 dpkg -r zeva >/dev/null
 installed_here=""
 echo "package: passed"

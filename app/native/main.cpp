@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/native/network.h"
+#include "app/native/network_loader.h"
 #include "app/native/window_loader.h"
 #include "app/options.h"
 #include "app/run.h"

@@ -1,5 +1,5 @@
-#include "app/native/network.h"
-
+// The network module (zeva-network.so): the WebSocket to the relay's room and the host's
+// own relay; see network_loader.h and network_module.h.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <thread>
+#include <type_traits>
 
+#include "app/native/network_module.h"
 #include "net/protocol.h"
 #include "net/relay_client.h"
 #include "server/relay_server.h"
@@ -134,8 +137,6 @@ std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const s
   }
 }
 
-}  // namespace
-
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room) {
   using Network = Options::Network;
@@ -194,4 +195,13 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
   throw NetworkError("the relay refused every room code drawn");
 }
 
+}  // namespace
+
 }  // namespace zeva
+
+extern "C" __attribute__((visibility("default"))) zeva::RelayLink* zeva_connect_to_room(
+    const zeva::Options& options, std::ostream& out, std::string& room) {
+  return zeva::connectToRoom(options, out, room).release();
+}
+
+static_assert(std::is_same_v<decltype(&zeva_connect_to_room), zeva::ConnectToRoom>);

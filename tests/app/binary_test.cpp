@@ -58,9 +58,10 @@ class GameBinary : public ::testing::Test {
   }
 
   // `environment`: variables for the game alone, as "NAME=value ".
-  Outcome run(const std::vector<std::string>& arguments,
-              const std::string& environment = "") const {
-    std::string command = environment + "'" + ZEVA_BINARY + "'";
+  // `binary`: another copy of the game binary.
+  Outcome run(const std::vector<std::string>& arguments, const std::string& environment = "",
+              const fs::path& binary = ZEVA_BINARY) const {
+    std::string command = environment + "'" + binary.string() + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     command += " > '" + file("stdout").string() + "' 2> '" + file("stderr").string() + "'";
     const int raw = std::system(command.c_str());
@@ -108,11 +109,16 @@ TEST_F(GameBinary, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out, std::string("zeva ") + ZEVA_VERSION + "\n");
 }
 
-// The window and its display and audio libraries live in a module that only a window run
-// loads: a headless run maps none of them. The run is looked at while it waits to read
-// its script from a pipe, and its library loads are listed over a whole battle.
-TEST_F(GameBinary, AHeadlessRunMapsNoWindowLibrary) {
-  const std::vector<std::string> windowLibraries = {"libSDL2", "libX11", "libasound", "libpulse"};
+// The window with its display and audio libraries, and the network side with its TLS
+// libraries, live in modules that only a window run or a network game loads: a headless
+// run maps none of them. The run is looked at while it waits to read its script from a
+// pipe, and its library loads are listed over a whole battle.
+TEST_F(GameBinary, AHeadlessRunMapsNoWindowOrNetworkLibrary) {
+  // Each module, then the libraries that only it brings in.
+  const std::vector<std::vector<std::string>> moduleLibraries = {
+      {"zeva-window.so", "libSDL2", "libX11", "libasound", "libpulse"},
+      {"zeva-network.so", "libssl.so", "libcrypto.so"},
+  };
   const fs::path keys = file("keys");
   ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
   std::vector<std::string> arguments = {ZEVA_BINARY, "--headless", "--script", keys.string()};
@@ -134,8 +140,10 @@ TEST_F(GameBinary, AHeadlessRunMapsNoWindowLibrary) {
   ASSERT_GE(writer, 0) << "the game never opened its script";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_NE(maps.find("libc.so"), std::string::npos) << maps;
-  for (const std::string& library : windowLibraries) {
-    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped:\n" << maps;
+  for (const auto& libraries : moduleLibraries) {
+    for (const std::string& library : libraries) {
+      EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped:\n" << maps;
+    }
   }
 
   const fs::path battle = writeFile("battle.txt",
@@ -144,9 +152,34 @@ TEST_F(GameBinary, AHeadlessRunMapsNoWindowLibrary) {
   const Outcome loads = run({"--headless", "--script", battle.string()}, "LD_DEBUG=libs ");
   EXPECT_EQ(loads.status, 0);
   EXPECT_NE(loads.err.find("libc.so"), std::string::npos) << "no list of library loads";
-  for (const std::string& library : windowLibraries) {
-    EXPECT_EQ(loads.err.find(library), std::string::npos) << library << " is loaded";
+  for (const auto& libraries : moduleLibraries) {
+    for (const std::string& library : libraries) {
+      EXPECT_EQ(loads.err.find(library), std::string::npos) << library << " is loaded";
+    }
   }
+}
+
+// A binary without its modules beside it or installed says which one is missing, in one
+// line, only once it needs it.
+TEST_F(GameBinary, AMissingModuleIsOneLineNamingIt) {
+  const fs::path alone = file("zeva");
+  fs::copy_file(ZEVA_BINARY, alone);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string module;
+  } cases[] = {
+      {{"--window"}, "zeva-window.so"},
+      {{"--headless", "--watch", "ws://127.0.0.1:1/ABCDEF"}, "zeva-network.so"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = run(c.arguments, "", alone);
+    EXPECT_EQ(outcome.status, 1) << c.module;
+    const auto lines = linesOf(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << outcome.err;
+    EXPECT_NE(lines[0].find("its module "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.module + " is missing"), std::string::npos) << lines[0];
+  }
+  EXPECT_EQ(run({"--version"}, "", alone).status, 0);
 }
 
 TEST_F(GameBinary, AScriptErrorNamesTheFileAndLine) {

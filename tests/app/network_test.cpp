@@ -1,6 +1,7 @@
 // Network games over loopback: a relay of the test's own, headless hosts, guests and
 // watchers as separate programs, and clients of the test's own where a program cannot
 // play the part (another build's host).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/native/network_module.h"
 #include "backends/replay/recording_format.h"
 #include "net/relay_client.h"
 #include "tests/server/relay_process.h"
@@ -336,6 +338,41 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
     const std::string told = refused.err();
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_NE(told.find(each.told), std::string::npos) << told;
+  }
+}
+
+// The network module's refusals cross into the program as NetworkError, its own message
+// intact, however the module was built.
+TEST_F(Network, TheModuleThrowsNetworkErrorAcrossItsBoundary) {
+  void* module = dlopen(ZEVA_NETWORK_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  const auto connect = reinterpret_cast<ConnectToRoom>(dlsym(module, kConnectToRoomEntry));
+  ASSERT_NE(connect, nullptr);
+  relay::RelayProcess relay;
+  const struct {
+    Options::Network network;
+    std::string url;
+    std::string told;
+  } cases[] = {
+      {Options::Network::Watch, "ws://127.0.0.1:1/ABCDEF", "cannot reach the relay"},
+      {Options::Network::Join, "ws://[::1]:1/ABCDEF", "cannot reach the relay"},
+      {Options::Network::Watch, "ws://127.0.0.1:" + relay.port() + "/ABCDEF",
+       "refused: no such room"},
+  };
+  for (const auto& each : cases) {
+    Options options;
+    options.network = each.network;
+    options.relayUrl = each.url;
+    std::ostringstream out;
+    std::string room;
+    try {
+      delete connect(options, out, room);
+      ADD_FAILURE() << each.url << " connected";
+    } catch (const NetworkError& error) {
+      EXPECT_NE(std::string(error.what()).find(each.told), std::string::npos) << error.what();
+    } catch (...) {
+      ADD_FAILURE() << each.url << ": not a NetworkError";
+    }
   }
 }
 
