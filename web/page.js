@@ -38,7 +38,7 @@
   const kCodeLength = 6;
   const kServerName = 'zeva-server';
   const kTexts = {
-    badCode: `A room's code is ${kCodeLength} characters of ${kCodeAlphabet} (no 0, O, 1, I or L).`,
+    badCode: `A room's code is six characters of ${kCodeAlphabet} (no 0, O, 1, I or L).`,
     hosting: (code) => `Room ${code}: the other player joins at `,
     joining: (code) => `Room ${code}: you fly soldier 2.`,
     watching: (code) => `Room ${code}: you watch.`,
@@ -336,10 +336,11 @@
   });
   roomCode.addEventListener('input', function () { codeError.textContent = ''; });
 
-  // The network's choices only where a relay serves the page: its answers name it.
+  // The network's choices only where a relay serves the page: its answers name it. A
+  // small file of the site's asks.
   function offerNetwork() {
     if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
-    fetch(location.pathname, {method: 'HEAD', cache: 'no-store'})
+    fetch('manifest.webmanifest', {cache: 'no-store'})
         .then(function (response) {
           if (response.headers.get('server') === kServerName) network.hidden = false;
         }, function () {});

@@ -30,6 +30,8 @@ mergeInto(LibraryManager.library, {
           waitingForKey: false,
           // Called once when the game next starts to wait for a key.
           onWaitForKey: null,
+          // Called once when the canvas next shows a new picture.
+          onFrame: null,
           sounds: [],
           ended: null,
           keyPressed: function() {
@@ -109,6 +111,11 @@ mergeInto(LibraryManager.library, {
     context.putImageData(ZEVA.image, 0, 0);
     const state = ZEVA.state();
     if (state.frames++ === 0) state.firstFrameMs = performance.now();
+    if (state.onFrame) {
+      const onFrame = state.onFrame;
+      state.onFrame = null;
+      onFrame();
+    }
   },
 
   // An entry starts where the previous one ends, or a short lead after now when the

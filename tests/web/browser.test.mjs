@@ -996,7 +996,7 @@ const kNetHostKeys = ['Enter', ...'ANA', 'Enter', '.', '.', '.', 'ArrowLeft', 'E
 const streamKeyLines = (page) => page.evaluate(
     () => (ZevaPage.recordingText() ?? '').split('\n').filter((line) => line.startsWith('k ')).length);
 
-test('a page joins a native host as soldier 2: its keys fly him, and it shows the host\'s battle',
+test('a page joins a native host as soldier 2: its keys fly him, and it and a watching page show the host\'s battle',
      async () => {
   const relay = await startRelay();
   const host = startNative('net-host', kNetHostScript,
@@ -1004,6 +1004,10 @@ test('a page joins a native host as soldier 2: its keys fly him, and it shows th
   try {
     const [, code] = await lineOf(host.child, /^ws:\/\/127\.0\.0\.1:\d+\/([A-Z0-9]{6})$/);
     const {page, errors} = await openPage(`?join=${code}`, undefined, relay.base);
+    const {page: watcher, errors: watcherErrors} =
+        await openPage(`?watch=${code}`, undefined, relay.base);
+    // Keys reach the page in front.
+    await page.bringToFront();
     for (const key of kNetGuestKeys) {
       // In his time the host waits for him: his replay has caught up and waits too.
       await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
@@ -1031,8 +1035,16 @@ test('a page joins a native host as soldier 2: its keys fly him, and it shows th
                  /^[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{20}$/, 'the seat token is kept');
     assert.match(await page.$eval('#net-status', (line) => line.textContent),
                  new RegExp(`Room ${code}: you fly soldier 2`));
+    // A watcher's page sees the same battle to the same end.
+    await watcher.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+    assert.equal(await watcher.evaluate(() => ZevaPage.recordingText()),
+                 readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
+    assertSamePixels(await canvasPixels(watcher), pngPixels(join(host.folder, 'end.png')),
+                     'the watcher\'s last screen');
     assert.deepEqual(errors, []);
+    assert.deepEqual(watcherErrors, []);
     await page.close();
+    await watcher.close();
   } finally {
     host.child.kill('SIGKILL');
     await relay.stop();
@@ -1067,6 +1079,43 @@ test('a native guest joins the room a page hosts and plays the page\'s battle', 
     await page.close();
   } finally {
     guest?.child.kill('SIGKILL');
+    await relay.stop();
+  }
+});
+
+test('the menu offers network play only where a relay serves the page, and refuses a bad code',
+     async () => {
+  const {page: alone} = await openPage('');
+  assert.equal(await alone.$eval('#network', (part) => part.hidden), true, 'no relay, no network');
+  await alone.close();
+  const relay = await startRelay();
+  try {
+    const {page} = await openPage('', undefined, relay.base);
+    await page.waitForFunction(() => !document.getElementById('network').hidden, {timeout: 10000});
+    const kBadCodes = ['', 'ABC', 'ABCDE0', 'ABCDEFG'];
+    for (const code of kBadCodes) {
+      await page.$eval('#room-code', (field, text) => { field.value = text; }, code);
+      await page.click('[data-mode="join"]');
+      assert.match(await page.$eval('#code-error', (line) => line.textContent),
+                   /six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ/, `'${code}'`);
+      assert.equal(await page.$eval('#menu', (menu) => menu.hidden), false, `'${code}': the menu stays`);
+    }
+    // A good code, typed in small letters, and Enter in the field: the room is asked for.
+    await page.$eval('#room-code', (field) => { field.value = ''; });
+    await page.type('#room-code', 'k7mq2x');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.Module?.zeva?.ended, {timeout: 30000});
+    assert.deepEqual(await page.evaluate(() => Module.arguments.slice(0, 1)),
+                     [`--join=${relay.ws}/K7MQ2X`]);
+    assert.equal(await page.$eval('#message', (line) => line.textContent),
+                 'zeva: the relay refused: no such room');
+    await page.close();
+    const {page: linked} = await openPage('?watch=K7MQ2', undefined, relay.base);
+    assert.match(await linked.$eval('#message', (line) => line.textContent),
+                 /six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ/);
+    assert.equal(await linked.evaluate(() => window.Module), undefined, 'no game starts');
+    await linked.close();
+  } finally {
     await relay.stop();
   }
 });
