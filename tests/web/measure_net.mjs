@@ -8,11 +8,11 @@
 import {spawn} from 'node:child_process';
 import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 
 import puppeteer from 'puppeteer-core';
 
-const [nativeBinary, relayBinary, site] = process.argv.slice(2, 5);
+const [nativeBinary, relayBinary, site] = process.argv.slice(2, 5).map((path) => resolve(path));
 const keyCount = Number(process.argv[5] ?? 100);
 const work = mkdtempSync(join(tmpdir(), 'zeva-measure-net-'));
 
@@ -36,6 +36,12 @@ function firstLine(child, pattern) {
 
 const relay = spawn(relayBinary, ['--listen', '127.0.0.1:0', '--site', site],
                     {stdio: ['ignore', 'pipe', 'inherit']});
+const host = {child: null};
+// However the script ends, its relay and host end with it.
+process.on('exit', () => {
+  relay.kill('SIGKILL');
+  host.child?.kill('SIGKILL');
+});
 const [, port] = await firstLine(relay, /listening on 127\.0\.0\.1:(\d+)/);
 const base = `http://127.0.0.1:${port}/`;
 const args = ['--autoplay-policy=no-user-gesture-required'];
@@ -76,17 +82,17 @@ function report(what, latencies) {
 try {
   // A native headless host; the computer flies soldier 1.
   writeFileSync(join(work, 'host.txt'), 'key enter\n');
-  const host = spawn(nativeBinary,
+  host.child = spawn(nativeBinary,
                      ['--headless', '--host', `ws://127.0.0.1:${port}`, '--script', 'host.txt',
                       '--cpu', '1', '--clock', '12:00:00', '--scene', '7'],
                      {cwd: work, env: {...process.env, XDG_STATE_HOME: work},
                       stdio: ['ignore', 'pipe', 'ignore']});
-  const [, code] = await firstLine(host, /ws:\/\/\S+\/([A-Z0-9]{6})/);
+  const [, code] = await firstLine(host.child, /ws:\/\/\S+\/([A-Z0-9]{6})/);
   const guest = await browser.newPage();
   await guest.goto(`${base}?join=${code}`);
   report('a native headless host', await measureGuest(guest));
   await guest.close();
-  host.kill('SIGKILL');
+  host.child.kill('SIGKILL');
 
   // A page hosting in real time, the computer flying soldier 1 there.
   const hosting = await browser.newPage();
