@@ -915,6 +915,9 @@ test('a battle saved on the page replays natively to the same trace, and a nativ
 // Network play. Each test runs its own relay on loopback, serving the page, and native
 // headless hosts and guests against it; every wait is bounded.
 
+// A page behind another draws no animation frames: its waits poll on a timer.
+const kNetWait = {timeout: 30000, polling: 50};
+
 // The first line of a program's standard output that matches, within `ms`.
 function lineOf(child, pattern, ms = 20000) {
   return new Promise((resolve, reject) => {
@@ -1011,18 +1014,18 @@ test('a page joins a native host as soldier 2: its keys fly him, and it and a wa
     for (const key of kNetGuestKeys) {
       // In his time the host waits for him: his replay has caught up and waits too.
       await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
-                                 {timeout: 30000});
+                                 kNetWait);
       const before = await streamKeyLines(page);
       await page.keyboard.press(key);
       // The host's next key is his.
       await page.waitForFunction(
           (count) => (ZevaPage.recordingText() ?? '').split('\n')
                          .filter((line) => line.startsWith('k ')).length > count,
-          {timeout: 30000}, before);
+          kNetWait, before);
     }
     assert.equal(await exited(host.child), 0, host.errors);
     assert.equal(host.errors, 'zeva: the guest has joined\n');
-    await page.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
     assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
     assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
     // The page kept the host's stream as his recording, line for line, and ends on his
@@ -1036,7 +1039,7 @@ test('a page joins a native host as soldier 2: its keys fly him, and it and a wa
     assert.match(await page.$eval('#net-status', (line) => line.textContent),
                  new RegExp(`Room ${code}: you fly soldier 2`));
     // A watcher's page sees the same battle to the same end.
-    await watcher.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+    await watcher.waitForFunction(() => Module.zeva.ended, kNetWait);
     assert.equal(await watcher.evaluate(() => ZevaPage.recordingText()),
                  readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
     assertSamePixels(await canvasPixels(watcher), pngPixels(join(host.folder, 'end.png')),
@@ -1056,7 +1059,7 @@ test('a native guest joins the room a page hosts and plays the page\'s battle', 
   let guest = null;
   try {
     const {page, errors} = await openPage(`?host&clock=${kClock}&scene=7`, undefined, relay.base);
-    await page.waitForFunction(() => ZevaPage.room() !== null, {timeout: 30000});
+    await page.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
     const {code, role} = await page.evaluate(() => ZevaPage.room());
     assert.equal(role, 'host');
     assert.equal(await page.$eval('#net-status a', (link) => link.textContent),
@@ -1064,7 +1067,7 @@ test('a native guest joins the room a page hosts and plays the page\'s battle', 
     guest = startNative('net-guest', kNetGuestScript, ['--join', `${relay.ws}/${code}`]);
     for (const key of kNetHostKeys) await press(page, key);
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
+    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
     assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
     assert.equal(await exited(guest.child), 0, guest.errors);
     assert.equal(guest.errors, '');
@@ -1091,7 +1094,7 @@ test('the menu offers network play only where a relay serves the page, and refus
   const relay = await startRelay();
   try {
     const {page} = await openPage('', undefined, relay.base);
-    await page.waitForFunction(() => !document.getElementById('network').hidden, {timeout: 10000});
+    await page.waitForFunction(() => !document.getElementById('network').hidden, kNetWait);
     const kBadCodes = ['', 'ABC', 'ABCDE0', 'ABCDEFG'];
     for (const code of kBadCodes) {
       await page.$eval('#room-code', (field, text) => { field.value = text; }, code);
@@ -1104,7 +1107,7 @@ test('the menu offers network play only where a relay serves the page, and refus
     await page.$eval('#room-code', (field) => { field.value = ''; });
     await page.type('#room-code', 'k7mq2x');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.Module?.zeva?.ended, {timeout: 30000});
+    await page.waitForFunction(() => window.Module?.zeva?.ended, kNetWait);
     assert.deepEqual(await page.evaluate(() => Module.arguments.slice(0, 1)),
                      [`--join=${relay.ws}/K7MQ2X`]);
     assert.equal(await page.$eval('#message', (line) => line.textContent),
@@ -1116,6 +1119,43 @@ test('the menu offers network play only where a relay serves the page, and refus
     assert.equal(await linked.evaluate(() => window.Module), undefined, 'no game starts');
     await linked.close();
   } finally {
+    await relay.stop();
+  }
+});
+
+test('a page keeps its seat token and takes the seat back with it; a page without it is refused',
+     async () => {
+  const relay = await startRelay();
+  const other = await browser.createBrowserContext();
+  try {
+    const {page: host, errors} = await openPage(`?host&clock=${kClock}&scene=7`, undefined, relay.base);
+    await host.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
+    const {code} = await host.evaluate(() => ZevaPage.room());
+    const hostLine = () => host.$eval('#net-status', (line) => line.textContent);
+    const {page: first} = await openPage(`?join=${code}`, undefined, relay.base);
+    await host.waitForFunction(() => Module.zeva.waitingForKey, kNetWait);
+    await first.close();
+    await host.waitForFunction(() => /guest has left/.test(document.getElementById('net-status').textContent),
+                               kNetWait);
+    assert.match(await hostLine(), /The guest has left; the computer flies soldier 2\./);
+
+    // Another browser has no token: the seat is not its own.
+    const stranger = await other.newPage();
+    await stranger.goto(`${relay.base}?join=${code}`);
+    await stranger.waitForFunction(() => window.Module?.zeva?.ended, kNetWait);
+    assert.equal(await stranger.$eval('#message', (line) => line.textContent),
+                 'zeva: the relay refused: no such room');
+
+    const {page: back, errors: backErrors} = await openPage(`?join=${code}`, undefined, relay.base);
+    await host.waitForFunction(() => /guest has joined/.test(document.getElementById('net-status').textContent),
+                               kNetWait);
+    assert.deepEqual(await back.evaluate(() => ZevaPage.room()), {code, role: 'join'});
+    assert.deepEqual(backErrors, []);
+    assert.deepEqual(errors, []);
+    await back.close();
+    await host.close();
+  } finally {
+    await other.close();
     await relay.stop();
   }
 });
