@@ -26,14 +26,14 @@ add_custom_command(
 add_compile_options(-fexceptions)
 include(cmake/libraries.cmake)
 set(ZEVA_SITE_DIR "${CMAKE_BINARY_DIR}/site")
-zeva_folder_library(zeva_backend_web backends/web zeva_machine)
-add_executable(zeva_web web/main.cpp)
+zeva_folder_library(zeva_backend_web backends/web zeva_machine zeva_backend_net)
+add_executable(zeva_web web/main.cpp web/network.cpp)
 target_link_libraries(zeva_web PRIVATE zeva_app zeva_backend_web)
 target_link_options(zeva_web PRIVATE
   -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   # The link optimises too (wasm-opt, the JavaScript minifier): emcc leaves that to its -O.
   $<$<NOT:$<CONFIG:Debug>>:-O3>
-  "-sASYNCIFY_IMPORTS=['zeva_bridge_yield','zeva_bridge_wait_for_key']"
+  "-sASYNCIFY_IMPORTS=['zeva_bridge_yield','zeva_bridge_wait_for_key','zeva_bridge_relay_wait']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','stringToUTF8']" -sFORCE_FILESYSTEM -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=['canvas','arguments','print','printErr','onGameOver','onAbort','onRuntimeInitialized']
   "--js-library=${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
 set_target_properties(zeva_web PROPERTIES OUTPUT_NAME zeva RUNTIME_OUTPUT_DIRECTORY "${ZEVA_SITE_DIR}"

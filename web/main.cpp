@@ -12,16 +12,23 @@
 #include "backends/web/web_backend.h"
 #include "game/game.h"
 #include "pilot/key_request.h"
+#include "web/network.h"
 
-extern "C" void zeva_bridge_game_over(int status);
+extern "C" {
+void zeva_bridge_game_over(int status);
+void zeva_bridge_notice(const char* text);
+void zeva_bridge_seat(bool guestFlies);
+}
 
 namespace {
 
 // What a page can use: a clock for tests, a battlefield, the computer pilots, the sound
-// off, and a recording in the page's own file system (the page fills and empties it).
-// Windows, scripts and other files it has none of.
+// off, a recording in the page's own file system (the page fills and empties it), and
+// network play at the relay that serves it. Windows, scripts and other files it has none
+// of.
 constexpr std::string_view kPageOptions[] = {"--clock",    "--scene", "--cpu",    "--cpu-level",
-                                             "--cpu-name", "--mute",  "--record", "--replay"};
+                                             "--cpu-name", "--mute",  "--record", "--replay",
+                                             "--host",     "--join",  "--watch"};
 
 // The game being played, for the page's gamepads to ask whose keys it reads.
 const zeva::Game* playing = nullptr;
@@ -42,6 +49,9 @@ int play(const std::vector<std::string>& arguments) {
   };
   frontEnd.started = [](zeva::Machine&, zeva::Game& game) { playing = &game; };
   frontEnd.ended = [](const zeva::Machine&, const zeva::Game&) { playing = nullptr; };
+  frontEnd.connectRelay = [&options] { return zeva::connectPageToRoom(options); };
+  frontEnd.notice = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };
+  frontEnd.seatTaken = [](bool guestFlies) { zeva_bridge_seat(guestFlies); };
   return zeva::runGameProgram(options, frontEnd, std::cerr);
 }
 

@@ -10,6 +10,10 @@
   const level = document.getElementById('level');
   const saveButton = document.getElementById('save');
   const recordingFile = document.getElementById('recording-file');
+  const network = document.getElementById('network');
+  const roomCode = document.getElementById('room-code');
+  const codeError = document.getElementById('code-error');
+  const netStatus = document.getElementById('net-status');
 
   // Where the game keeps the battle it records. A replayed one keeps its own file's name,
   // so that the game's messages about it name that file.
@@ -27,6 +31,46 @@
     cpu: () => ['--cpu', '2', '--cpu-level', level.value],
     demo: () => ['--cpu', '1', '--cpu', '2'],
   };
+
+  // Network play, at the relay that serves the page: a room's code, and what the line
+  // beside the game says.
+  const kCodeAlphabet = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
+  const kCodeLength = 6;
+  const kServerName = 'zeva-server';
+  const kTexts = {
+    badCode: `A room's code is six characters of ${kCodeAlphabet} (no 0, O, 1, I or L).`,
+    hosting: (code) => `Room ${code}: the other player joins at `,
+    joining: (code) => `Room ${code}: you fly soldier 2.`,
+    watching: (code) => `Room ${code}: you watch.`,
+    guestFlies: 'The guest flies soldier 2.',
+    computerFlies: 'The computer flies soldier 2 until the guest comes.',
+  };
+  const isRoomCode = (text) =>
+    text.length === kCodeLength && Array.from(text).every((c) => kCodeAlphabet.includes(c));
+  const relayUrl = (code) =>
+    `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}${code ? '/' + code : ''}`;
+  const joinLink = (code) => `${location.origin}${location.pathname}?join=${code}`;
+
+  // The line beside the game: the room, then the latest notice.
+  const roomPart = document.createElement('span');
+  const noticePart = document.createElement('span');
+  netStatus.append(roomPart, ' ', noticePart);
+  function showRoom(text, link) {
+    roomPart.textContent = text;
+    if (link) {
+      const anchor = document.createElement('a');
+      anchor.href = link;
+      anchor.textContent = link;
+      roomPart.append(anchor, '.');
+    }
+    netStatus.hidden = false;
+  }
+  function showNotice(text) {
+    noticePart.textContent = text;
+    netStatus.hidden = false;
+  }
+  // The game's own notices ("the guest has joined") as a sentence.
+  const sentence = (text) => text.charAt(0).toUpperCase() + text.slice(1) + '.';
 
   // A line over the page, with buttons under it: [label, action] pairs.
   function show(text, buttons) {
@@ -87,6 +131,7 @@
 
   let started = false;
   let running = false;
+  let room = null;
   let keysSent = 0;
 
   // A DOM key name ("Enter", "ArrowUp", "a") into the game, as a keydown gives it.
@@ -168,6 +213,18 @@
         show(replay === undefined ? 'The battle is over.' : 'The recording is over.', buttons);
       },
       onAbort: function (what) { show('ZEVA stopped: ' + what); },
+      onRoom: function (code, role) {
+        room = {code, role};
+        if (role === 'host') {
+          showRoom(kTexts.hosting(code), joinLink(code));
+        } else {
+          showRoom(role === 'join' ? kTexts.joining(code) : kTexts.watching(code));
+        }
+      },
+      onNotice: function (text) { showNotice(sentence(text)); },
+      onSeat: function (guestFlies) {
+        showNotice(guestFlies ? kTexts.guestFlies : kTexts.computerFlies);
+      },
       onRuntimeInitialized: function () {
         if (replay !== undefined) {
           const path = replayPath(replay.name);
@@ -237,23 +294,57 @@
     watchFile(event.dataTransfer.files[0]);
   });
 
-  // The menu: the first choice has the focus; Up and Down move between them.
-  const menuButtons = Array.from(menu.querySelectorAll('button'));
+  // The network's choices as the game's options; a code that is not one is refused here.
+  function playOnline(mode, code) {
+    if (mode === 'host') return ['--host=' + relayUrl()];
+    const typed = String(code ?? '').trim().toUpperCase();
+    if (!isRoomCode(typed)) return null;
+    return [`--${mode}=${relayUrl(typed)}`];
+  }
+
+  // The menu: the first choice has the focus; Up and Down move between those shown.
+  const menuChoices = () => Array.from(menu.querySelectorAll('button, input'))
+                                .filter((choice) => choice.offsetParent !== null);
   menu.addEventListener('click', function (event) {
     const mode = event.target.closest('[data-mode]')?.dataset.mode;
     if (mode === 'replay') {
       recordingFile.click();
+    } else if (mode === 'host' || mode === 'join' || mode === 'watch') {
+      const online = playOnline(mode, roomCode.value);
+      if (online === null) {
+        codeError.textContent = kTexts.badCode;
+        roomCode.focus();
+        return;
+      }
+      start(online);
     } else if (mode) {
       start(kModes[mode]());
     }
   });
   menu.addEventListener('keydown', function (event) {
-    const at = menuButtons.indexOf(event.target);
+    if (event.target === roomCode && event.key === 'Enter') {
+      event.preventDefault();
+      menu.querySelector('[data-mode="join"]').click();
+      return;
+    }
+    const choices = menuChoices();
+    const at = choices.indexOf(event.target);
     if (at < 0 || (event.key !== 'ArrowDown' && event.key !== 'ArrowUp')) return;
     event.preventDefault();
-    const step = event.key === 'ArrowDown' ? 1 : menuButtons.length - 1;
-    menuButtons[(at + step) % menuButtons.length].focus();
+    const step = event.key === 'ArrowDown' ? 1 : choices.length - 1;
+    choices[(at + step) % choices.length].focus();
   });
+  roomCode.addEventListener('input', function () { codeError.textContent = ''; });
+
+  // The network's choices only where a relay serves the page: its answers name it. A
+  // small file of the site's asks.
+  function offerNetwork() {
+    if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
+    fetch('manifest.webmanifest', {cache: 'no-store'})
+        .then(function (response) {
+          if (response.headers.get('server') === kServerName) network.hidden = false;
+        }, function () {});
+  }
 
   // The URL's parameters are the game's options (?cpu=2, ?cpu=1&cpu=2, ?mute, ?scene=7,
   // ?clock=HH:MM:SS for tests); ?replay=URL replays a recording from this site, and
@@ -262,9 +353,15 @@
   const args = [];
   let replayUrl = null;
   let saveAtEnd = null;
+  // ?host, ?join=CODE and ?watch=CODE play at the relay that serves the page.
+  let badCode = false;
   new URLSearchParams(location.search).forEach(function (value, name) {
     if (name === 'replay') {
       replayUrl = value;
+    } else if (name === 'host' || name === 'join' || name === 'watch') {
+      const online = playOnline(name, value);
+      if (online === null) badCode = true;
+      else args.push(...online);
     } else if (name === 'record') {
       saveAtEnd = value;
     } else {
@@ -289,7 +386,9 @@
   }
 
   const pending = sessionStorage.getItem(kPendingReplay);
-  if (pending !== null) {
+  if (badCode) {
+    show(kTexts.badCode);
+  } else if (pending !== null) {
     sessionStorage.removeItem(kPendingReplay);
     start(args, JSON.parse(pending));
   } else if (replayUrl !== null) {
@@ -298,7 +397,8 @@
     start(args);
   } else {
     menu.hidden = false;
-    menuButtons[0].focus();
+    menuChoices()[0].focus();
+    offerNetwork();
   }
 
   // Offline after the first visit, and installable.
@@ -315,6 +415,8 @@
       return running ? Module._zeva_keys_soldier() : 0;
     },
     keysSent: function () { return keysSent; },
+    // A network game's room: {code, role} with role 'host', 'join' or 'watch'.
+    room: function () { return room; },
     recordingText: recordingText,
     canvas: canvas,
   };

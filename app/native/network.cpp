@@ -110,25 +110,6 @@ void keepSeatToken(const std::string& code, const std::string& token) {
   std::ofstream(path) << token << '\n';
 }
 
-// The relay's answer to a hello: its words, or NetworkError with the refusal.
-std::vector<std::string> answerOf(net::RelayClient& client, const std::string& expected) {
-  const auto line = client.nextLine(kAnswerWait);
-  if (!line) {
-    throw NetworkError("the relay did not answer" +
-                       (client.ended() ? ": " + client.endReason() : std::string()));
-  }
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at <= line->size()) {
-    const std::size_t space = std::min(line->find(' ', at), line->size());
-    words.push_back(line->substr(at, space - at));
-    at = space + 1;
-  }
-  if (words[0] == "refused") throw NetworkError("the relay refused: " + line->substr(8));
-  if (words[0] != expected) throw NetworkError("the relay answered '" + *line + "'");
-  return words;
-}
-
 std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello) {
   try {
     return std::make_unique<net::RelayClient>(address, hello);
@@ -145,12 +126,13 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     room = address.code;
     const bool guest = options.network == Network::Join;
     const std::string token = guest ? readSeatToken(address.code) : std::string();
-    auto client = open(address, guest ? net::joinHello(token) : net::watchHello());
-    const auto words = answerOf(*client, guest ? "joined" : "watching");
+    auto link = std::make_unique<ClientLink>(
+        open(address, guest ? net::joinHello(token) : net::watchHello()));
+    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kAnswerWait);
     if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
       keepSeatToken(address.code, words[2]);
     }
-    return std::make_unique<ClientLink>(std::move(client));
+    return link;
   }
   net::RelayAddress address;
   std::string shownHost;
@@ -179,9 +161,9 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
   }
   for (int draw = 0; draw < kCodeDraws; ++draw) {
     address.code = net::drawRoomCode();
-    auto client = open(address, net::hostHello());
+    auto link = std::make_unique<ClientLink>(open(address, net::hostHello()));
     try {
-      answerOf(*client, "room");
+      helloAnswer(*link, "room", kAnswerWait);
     } catch (const NetworkError& error) {
       if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
       throw;
@@ -190,7 +172,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     const std::string authority = shownHost + ":" + address.port;
     out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << '\n'
         << (address.secure ? "https://" : "http://") << authority << "/?join=" << room << std::endl;
-    return std::make_unique<ClientLink>(std::move(client));
+    return link;
   }
   throw NetworkError("the relay refused every room code drawn");
 }

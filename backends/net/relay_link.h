@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zeva {
@@ -30,5 +31,10 @@ class RelayLink {
   // Why it ended, as one line.
   virtual std::string endReason() = 0;
 };
+
+// The relay's answer to a hello, waited for at most `wait`: its words when it is
+// `expected` ("room", "joined", "watching"), else NetworkError with the refusal.
+std::vector<std::string> helloAnswer(RelayLink& link, std::string_view expected,
+                                     std::chrono::milliseconds wait);
 
 }  // namespace zeva

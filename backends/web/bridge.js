@@ -15,6 +15,9 @@ mergeInto(LibraryManager.library, {
     wakeQueued: false,
     channel: null,
     resumeYield: null,
+    // Network play: each WebSocket to a relay's room under a number of the game's own.
+    links: {},
+    lastLink: 0,
     state: function() {
       if (!Module.zeva) {
         Module.zeva = {
@@ -27,6 +30,8 @@ mergeInto(LibraryManager.library, {
           waitingForKey: false,
           // Called once when the game next starts to wait for a key.
           onWaitForKey: null,
+          // Called once when the canvas next shows a new picture.
+          onFrame: null,
           sounds: [],
           ended: null,
           keyPressed: function() {
@@ -42,6 +47,10 @@ mergeInto(LibraryManager.library, {
             });
           },
           stopAudio: function() { ZEVA.stopAll(); },
+          // Network play: lines taken from the relay, and whether the game is asleep
+          // until the next one (a guest's replay has caught up with the host).
+          linesIn: 0,
+          awaitingLine: false,
         };
       }
       return Module.zeva;
@@ -102,6 +111,11 @@ mergeInto(LibraryManager.library, {
     context.putImageData(ZEVA.image, 0, 0);
     const state = ZEVA.state();
     if (state.frames++ === 0) state.firstFrameMs = performance.now();
+    if (state.onFrame) {
+      const onFrame = state.onFrame;
+      state.onFrame = null;
+      onFrame();
+    }
   },
 
   // An entry starts where the previous one ends, or a short lead after now when the
@@ -199,5 +213,162 @@ mergeInto(LibraryManager.library, {
     const state = ZEVA.state();
     state.ended = {status: status};
     if (Module.onGameOver) Module.onGameOver(status);
+  },
+
+  // A WebSocket to a relay's room that says `hello` once open. Messages carry whole lines.
+  zeva_bridge_relay_open__deps: ['$ZEVA'],
+  zeva_bridge_relay_open: function(url, hello) {
+    const address = UTF8ToString(url);
+    const first = UTF8ToString(hello) + '\n';
+    const link = {lines: [], over: false, reason: '', opened: false, socket: null, wake: null};
+    const id = ++ZEVA.lastLink;
+    ZEVA.links[id] = link;
+    const wake = function() {
+      if (link.wake) link.wake();
+    };
+    const finish = function(why) {
+      if (link.over) return;
+      link.over = true;
+      link.reason = why;
+      wake();
+    };
+    try {
+      link.socket = new WebSocket(address);
+    } catch (error) {
+      finish('cannot reach the relay at ' + address + ': ' + error.message);
+      return id;
+    }
+    link.socket.onopen = function() {
+      link.opened = true;
+      link.socket.send(first);
+    };
+    link.socket.onmessage = function(event) {
+      if (typeof event.data !== 'string') return;
+      const text = event.data;
+      let at = 0;
+      while (at < text.length) {
+        let end = text.indexOf('\n', at);
+        if (end < 0) end = text.length;
+        link.lines.push(text.slice(at, end));
+        at = end + 1;
+      }
+      wake();
+    };
+    link.socket.onclose = function(event) {
+      if (!link.opened) {
+        finish('cannot reach the relay at ' + address);
+      } else if (event.code === 1006) {
+        finish('the connection to the relay was lost');
+      } else {
+        finish('the relay closed the connection: ' + (event.reason || 'no reason given'));
+      }
+    };
+    return id;
+  },
+
+  zeva_bridge_relay_send__deps: ['$ZEVA'],
+  zeva_bridge_relay_send: function(id, message) {
+    const link = ZEVA.links[id];
+    if (!link || link.over || !link.opened) return;
+    link.socket.send(UTF8ToString(message));
+  },
+
+  zeva_bridge_relay_pending__deps: ['$ZEVA'],
+  zeva_bridge_relay_pending: function(id) {
+    const link = ZEVA.links[id];
+    return link ? link.lines.length : 0;
+  },
+
+  zeva_bridge_relay_take__deps: ['$ZEVA', '$stringToNewUTF8'],
+  zeva_bridge_relay_take: function(id) {
+    const link = ZEVA.links[id];
+    if (!link || link.lines.length === 0) return 0;
+    ZEVA.state().linesIn++;
+    return stringToNewUTF8(link.lines.shift());
+  },
+
+  // Sleeps until a line comes, the link ends or the time is up.
+  zeva_bridge_relay_wait__deps: ['$ZEVA'],
+  zeva_bridge_relay_wait: function(id, milliseconds) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      const link = ZEVA.links[id];
+      if (!link || link.lines.length > 0 || link.over) return wakeUp();
+      const state = ZEVA.state();
+      state.awaitingLine = true;
+      let timer = 0;
+      link.wake = function() {
+        clearTimeout(timer);
+        link.wake = null;
+        state.awaitingLine = false;
+        wakeUp();
+      };
+      timer = setTimeout(link.wake, milliseconds);
+    });
+  },
+
+  zeva_bridge_relay_over__deps: ['$ZEVA'],
+  zeva_bridge_relay_over: function(id) {
+    const link = ZEVA.links[id];
+    return !link || link.over;
+  },
+
+  zeva_bridge_relay_reason__deps: ['$ZEVA', '$stringToNewUTF8'],
+  zeva_bridge_relay_reason: function(id) {
+    const link = ZEVA.links[id];
+    return stringToNewUTF8(link ? link.reason : 'closed');
+  },
+
+  // After every line sent: the browser sends them before the close.
+  zeva_bridge_relay_close__deps: ['$ZEVA'],
+  zeva_bridge_relay_close: function(id) {
+    const link = ZEVA.links[id];
+    if (!link) return;
+    delete ZEVA.links[id];
+    link.over = true;
+    if (link.socket) link.socket.close(1000);
+  },
+
+  // A uniform 32-bit number from the browser's random source.
+  zeva_bridge_random__deps: ['$ZEVA'],
+  zeva_bridge_random: function() {
+    return crypto.getRandomValues(new Uint32Array(1))[0];
+  },
+
+  // A guest's seat token for a room, kept by the browser; empty when none.
+  zeva_bridge_seat_token__deps: ['$ZEVA', '$stringToNewUTF8'],
+  zeva_bridge_seat_token: function(code) {
+    let token = null;
+    try {
+      token = localStorage.getItem('zeva-seat-' + UTF8ToString(code));
+    } catch (error) {
+      // No storage here (a private window): the seat is not kept.
+    }
+    return stringToNewUTF8(token === null ? '' : token);
+  },
+
+  zeva_bridge_keep_seat_token__deps: ['$ZEVA'],
+  zeva_bridge_keep_seat_token: function(code, token) {
+    try {
+      localStorage.setItem('zeva-seat-' + UTF8ToString(code), UTF8ToString(token));
+    } catch (error) {
+      // As above.
+    }
+  },
+
+  // What the page shows beside the game: the room (a host's code, a guest's or a
+  // watcher's), a notice, who flies soldier 2.
+  zeva_bridge_room__deps: ['$ZEVA'],
+  zeva_bridge_room: function(code, role) {
+    if (Module.onRoom) Module.onRoom(UTF8ToString(code), UTF8ToString(role));
+  },
+
+  zeva_bridge_notice__deps: ['$ZEVA'],
+  zeva_bridge_notice: function(text) {
+    if (Module.onNotice) Module.onNotice(UTF8ToString(text));
+  },
+
+  zeva_bridge_seat__deps: ['$ZEVA'],
+  zeva_bridge_seat: function(guestFlies) {
+    if (Module.onSeat) Module.onSeat(!!guestFlies);
   },
 });

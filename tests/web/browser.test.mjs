@@ -1,7 +1,7 @@
 // The page in Debian's headless Chromium against the native headless runner: the same
 // keys give the same pixels and the same tones. Run by tests/web/run.sh.
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -13,6 +13,7 @@ import {serveFolder} from '../../web/serve.mjs';
 
 const site = process.env.ZEVA_SITE;
 const nativeBinary = process.env.ZEVA_NATIVE;
+const relayBinary = process.env.ZEVA_SERVER;
 const chromium = process.env.ZEVA_CHROMIUM ?? '/usr/bin/chromium';
 const kClock = '12:00:00';
 
@@ -38,7 +39,7 @@ after(async () => {
 
 // A page with every console error and uncaught exception collected.
 // `prepare` runs before the page loads (an emulated device, a stubbed gamepad).
-async function openPage(query, prepare) {
+async function openPage(query, prepare, from = base) {
   const page = await browser.newPage();
   if (prepare) await prepare(page);
   const errors = [];
@@ -50,7 +51,7 @@ async function openPage(query, prepare) {
   page.on('response', (response) => {
     if (response.status() >= 400) errors.push(`${response.status()}: ${response.url()}`);
   });
-  await page.goto(base + query);
+  await page.goto(from + query);
   return {page, errors};
 }
 
@@ -909,4 +910,252 @@ test('a battle saved on the page replays natively to the same trace, and a nativ
     rmSync(served, {force: true});
   }
   assert.deepEqual(errors, []);
+});
+
+// Network play. Each test runs its own relay on loopback, serving the page, and native
+// headless hosts and guests against it; every wait is bounded.
+
+// A page behind another draws no animation frames: its waits poll on a timer.
+const kNetWait = {timeout: 30000, polling: 50};
+
+// The first line of a program's standard output that matches, within `ms`.
+function lineOf(child, pattern, ms = 20000) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`no line like ${pattern} in ${ms} ms: ${text}`)), ms);
+    const look = (chunk) => {
+      text += chunk;
+      for (const line of text.split('\n')) {
+        const found = line.match(pattern);
+        if (found) {
+          clearTimeout(timer);
+          child.stdout.off('data', look);
+          resolve(found);
+          return;
+        }
+      }
+    };
+    child.stdout.setEncoding('utf8');
+    child.stdout.on('data', look);
+    child.once('exit', () => reject(new Error(`it ended before a line like ${pattern}: ${text}`)));
+  });
+}
+
+// The exit status, or a failure after `ms` (the program is killed then).
+function exited(child, ms = 30000) {
+  if (child.exitCode !== null) return Promise.resolve(child.exitCode);
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`still running after ${ms} ms`));
+    }, ms);
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+  });
+}
+
+async function startRelay() {
+  const relay = spawn(relayBinary, ['--listen', '127.0.0.1:0', '--site', site],
+                      {stdio: ['ignore', 'pipe', 'inherit']});
+  const [, port] = await lineOf(relay, /^zeva-server: listening on 127\.0\.0\.1:(\d+)$/, 10000);
+  return {
+    base: `http://127.0.0.1:${port}/`,
+    ws: `ws://127.0.0.1:${port}`,
+    stop: async () => {
+      relay.kill('SIGTERM');
+      await exited(relay, 10000);
+    },
+  };
+}
+
+// A native headless side in its own folder, which keeps its seat tokens too.
+function startNative(name, script, options) {
+  const folder = join(work, name);
+  execFileSync('mkdir', ['-p', folder]);
+  writeFileSync(join(folder, 'keys.txt'), script.join('\n') + '\n');
+  const child = spawn(nativeBinary,
+                      ['--headless', '--script', 'keys.txt', '--trace', 'trace.jsonl', '--screenshot',
+                       'end.png', '--record', 'stream.rec', ...options],
+                      {cwd: folder, env: {...process.env, XDG_STATE_HOME: join(folder, 'state')},
+                       stdio: ['ignore', 'pipe', 'pipe']});
+  const side = {child, folder, errors: ''};
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (text) => { side.errors += text; });
+  return side;
+}
+
+const traceEnd = (folder) => JSON.parse(
+    readFileSync(join(folder, 'trace.jsonl'), 'utf8').trim().split('\n').pop()).end;
+
+// The host's keys and the guest's, as in the native network tests: soldier 2 moves and
+// turns in his sortie and fires.
+const kNetHostScript = ['key enter', 'type ANA', 'key enter', 'key . 3', 'key left', 'key enter',
+                        'key space', 'key esc'];
+const kNetGuestKeys = [...'BIA', 'Enter', ',', ',', ',', ',', 'ArrowRight', 'ArrowRight', 'Enter'];
+const kNetGuestScript = ['type BIA', 'key enter', 'key , 4', 'key right 2', 'key enter'];
+const kNetHostKeys = ['Enter', ...'ANA', 'Enter', '.', '.', '.', 'ArrowLeft', 'Enter', ' '];
+const streamKeyLines = (page) => page.evaluate(
+    () => (ZevaPage.recordingText() ?? '').split('\n').filter((line) => line.startsWith('k ')).length);
+
+test('a page joins a native host as soldier 2: its keys fly him, and it and a watching page show the host\'s battle',
+     async () => {
+  const relay = await startRelay();
+  const host = startNative('net-host', kNetHostScript,
+                           ['--host', relay.ws, '--clock', kClock, '--scene', '7']);
+  try {
+    const [, code] = await lineOf(host.child, /^ws:\/\/127\.0\.0\.1:\d+\/([A-Z0-9]{6})$/);
+    const {page, errors} = await openPage(`?join=${code}`, undefined, relay.base);
+    const {page: watcher, errors: watcherErrors} =
+        await openPage(`?watch=${code}`, undefined, relay.base);
+    // Keys reach the page in front.
+    await page.bringToFront();
+    for (const key of kNetGuestKeys) {
+      // In his time the host waits for him: his replay has caught up and waits too.
+      await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
+                                 kNetWait);
+      const before = await streamKeyLines(page);
+      await page.keyboard.press(key);
+      // The host's next key is his.
+      await page.waitForFunction(
+          (count) => (ZevaPage.recordingText() ?? '').split('\n')
+                         .filter((line) => line.startsWith('k ')).length > count,
+          kNetWait, before);
+    }
+    assert.equal(await exited(host.child), 0, host.errors);
+    assert.equal(host.errors, 'zeva: the guest has joined\n');
+    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
+    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+    assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
+    // The page kept the host's stream as his recording, line for line, and ends on his
+    // last screen.
+    assert.equal(await page.evaluate(() => ZevaPage.recordingText()),
+                 readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
+    assertSamePixels(await canvasPixels(page), pngPixels(join(host.folder, 'end.png')),
+                     'the host\'s last screen');
+    assert.match(await page.evaluate((room) => localStorage.getItem(`zeva-seat-${room}`), code),
+                 /^[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{20}$/, 'the seat token is kept');
+    assert.match(await page.$eval('#net-status', (line) => line.textContent),
+                 new RegExp(`Room ${code}: you fly soldier 2`));
+    // A watcher's page sees the same battle to the same end.
+    await watcher.waitForFunction(() => Module.zeva.ended, kNetWait);
+    assert.equal(await watcher.evaluate(() => ZevaPage.recordingText()),
+                 readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
+    assertSamePixels(await canvasPixels(watcher), pngPixels(join(host.folder, 'end.png')),
+                     'the watcher\'s last screen');
+    assert.deepEqual(errors, []);
+    assert.deepEqual(watcherErrors, []);
+    await page.close();
+    await watcher.close();
+  } finally {
+    host.child.kill('SIGKILL');
+    await relay.stop();
+  }
+});
+
+test('a native guest joins the room a page hosts and plays the page\'s battle', async () => {
+  const relay = await startRelay();
+  let guest = null;
+  try {
+    const {page, errors} = await openPage(`?host&clock=${kClock}&scene=7`, undefined, relay.base);
+    await page.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
+    const {code, role} = await page.evaluate(() => ZevaPage.room());
+    assert.equal(role, 'host');
+    assert.equal(await page.$eval('#net-status a', (link) => link.textContent),
+                 `${relay.base}?join=${code}`);
+    guest = startNative('net-guest', kNetGuestScript, ['--join', `${relay.ws}/${code}`]);
+    for (const key of kNetHostKeys) await press(page, key);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
+    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+    assert.equal(await exited(guest.child), 0, guest.errors);
+    assert.equal(guest.errors, '');
+    assert.equal(traceEnd(guest.folder).soldiers[1].name, 'BIA');
+    // The guest's copy of the stream is the page's recording; the same screen, the same tones.
+    assert.equal(readFileSync(join(guest.folder, 'stream.rec'), 'utf8'),
+                 await page.evaluate(() => ZevaPage.recordingText()));
+    assertSamePixels(await canvasPixels(page), pngPixels(join(guest.folder, 'end.png')),
+                     'the page\'s last screen, natively');
+    assert.deepEqual(await pageSounds(page), tracedSounds(guest.folder));
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    guest?.child.kill('SIGKILL');
+    await relay.stop();
+  }
+});
+
+test('the menu offers network play only where a relay serves the page, and refuses a bad code',
+     async () => {
+  const {page: alone} = await openPage('');
+  assert.equal(await alone.$eval('#network', (part) => part.hidden), true, 'no relay, no network');
+  await alone.close();
+  const relay = await startRelay();
+  try {
+    const {page} = await openPage('', undefined, relay.base);
+    await page.waitForFunction(() => !document.getElementById('network').hidden, kNetWait);
+    const kBadCodes = ['', 'ABC', 'ABCDE0', 'ABCDEFG'];
+    for (const code of kBadCodes) {
+      await page.$eval('#room-code', (field, text) => { field.value = text; }, code);
+      await page.click('[data-mode="join"]');
+      assert.match(await page.$eval('#code-error', (line) => line.textContent),
+                   /six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ/, `'${code}'`);
+      assert.equal(await page.$eval('#menu', (menu) => menu.hidden), false, `'${code}': the menu stays`);
+    }
+    // A good code, typed in small letters, and Enter in the field: the room is asked for.
+    await page.$eval('#room-code', (field) => { field.value = ''; });
+    await page.type('#room-code', 'k7mq2x');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.Module?.zeva?.ended, kNetWait);
+    assert.deepEqual(await page.evaluate(() => Module.arguments.slice(0, 1)),
+                     [`--join=${relay.ws}/K7MQ2X`]);
+    assert.equal(await page.$eval('#message', (line) => line.textContent),
+                 'zeva: the relay refused: no such room');
+    await page.close();
+    const {page: linked} = await openPage('?watch=K7MQ2', undefined, relay.base);
+    assert.match(await linked.$eval('#message', (line) => line.textContent),
+                 /six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ/);
+    assert.equal(await linked.evaluate(() => window.Module), undefined, 'no game starts');
+    await linked.close();
+  } finally {
+    await relay.stop();
+  }
+});
+
+test('a page keeps its seat token and takes the seat back with it; a page without it is refused',
+     async () => {
+  const relay = await startRelay();
+  const other = await browser.createBrowserContext();
+  try {
+    const {page: host, errors} = await openPage(`?host&clock=${kClock}&scene=7`, undefined, relay.base);
+    await host.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
+    const {code} = await host.evaluate(() => ZevaPage.room());
+    const hostLine = () => host.$eval('#net-status', (line) => line.textContent);
+    const {page: first} = await openPage(`?join=${code}`, undefined, relay.base);
+    await host.waitForFunction(() => Module.zeva.waitingForKey, kNetWait);
+    await first.close();
+    await host.waitForFunction(() => /guest has left/.test(document.getElementById('net-status').textContent),
+                               kNetWait);
+    assert.match(await hostLine(), /The guest has left; the computer flies soldier 2\./);
+
+    // Another browser has no token: the seat is not its own.
+    const stranger = await other.newPage();
+    await stranger.goto(`${relay.base}?join=${code}`);
+    await stranger.waitForFunction(() => window.Module?.zeva?.ended, kNetWait);
+    assert.equal(await stranger.$eval('#message', (line) => line.textContent),
+                 'zeva: the relay refused: no such room');
+
+    const {page: back, errors: backErrors} = await openPage(`?join=${code}`, undefined, relay.base);
+    await host.waitForFunction(() => /guest has joined/.test(document.getElementById('net-status').textContent),
+                               kNetWait);
+    assert.deepEqual(await back.evaluate(() => ZevaPage.room()), {code, role: 'join'});
+    assert.deepEqual(backErrors, []);
+    assert.deepEqual(errors, []);
+    await back.close();
+    await host.close();
+  } finally {
+    await other.close();
+    await relay.stop();
+  }
 });

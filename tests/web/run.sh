@@ -22,5 +22,6 @@ command -v convert > /dev/null || skip "ImageMagick (convert) is missing"
 ZEVA_NATIVE_BUILD="$(dirname "$native")" bash "$source_dir/scripts/web.sh" build "$build_dir" > "$build_dir.log" 2>&1 ||
   { cat "$build_dir.log"; exit 1; }
 cd "$here"
-ZEVA_SITE="$build_dir/site" ZEVA_NATIVE="$native" ZEVA_CHROMIUM="$chromium" \
+ZEVA_SITE="$build_dir/site" ZEVA_NATIVE="$native" ZEVA_SERVER="$(dirname "$native")/zeva-server" \
+  ZEVA_CHROMIUM="$chromium" \
   node --test browser.test.mjs
