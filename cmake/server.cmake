@@ -15,8 +15,11 @@ target_include_directories(zeva_net PUBLIC "${CMAKE_SOURCE_DIR}")
 # Beast speaks std::string_view like the rest of the program.
 target_compile_definitions(zeva_net PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
 # The relay's rooms and streams, free of sockets: the fuzz target drives them directly.
+# The relay's limits, read from its options (the page's library has no use for them).
+add_library(zeva_net_limits STATIC net/limits.cpp)
+target_link_libraries(zeva_net_limits PUBLIC zeva_net_protocol)
 add_library(zeva_rooms STATIC server/rooms.cpp server/stream.cpp)
-target_link_libraries(zeva_rooms PUBLIC zeva_net_protocol)
+target_link_libraries(zeva_rooms PUBLIC zeva_net_limits)
 # The relay without its main: the rooms, the site's files, the network side.
 add_library(zeva_relay STATIC server/relay_server.cpp server/options.cpp server/site.cpp)
 target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_net)
