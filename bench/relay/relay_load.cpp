@@ -8,9 +8,7 @@
 //              [--messages-per-second R] [--lines-per-message L] [--threads T] [--cpu CORE]
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,8 +33,7 @@
 #include <vector>
 
 #include "net/protocol.h"
-
-extern char** environ;
+#include "tests/server/relay_process.h"
 
 namespace {
 
@@ -311,43 +308,21 @@ Settings readSettings(int argc, char** argv) {
 }
 
 // The relay, with room for the whole load from one address, on one core when asked.
-pid_t startRelay(const Settings& settings, std::size_t connections, unsigned short& port) {
+std::unique_ptr<zeva::relay::RelayProcess> startRelay(const Settings& settings,
+                                                      std::size_t connections) {
   const std::string many = std::to_string(connections + 100);
-  std::vector<std::string> arguments;
+  zeva::relay::RelayProcess::Command command;
   if (settings.relayCore >= 0) {
-    arguments = {"/usr/bin/taskset", "-c", std::to_string(settings.relayCore)};
+    command.words = {"/usr/bin/taskset", "-c", std::to_string(settings.relayCore)};
   }
-  for (const std::string& argument :
+  for (const std::string& word :
        {settings.server, std::string("--listen"), std::string("127.0.0.1:0"),
         std::string("--max-rooms-per-address"), many, std::string("--max-connections-per-address"),
         many, std::string("--max-connections-per-second"), many, std::string("--max-connections"),
         many}) {
-    arguments.push_back(argument);
+    command.words.push_back(word);
   }
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("no pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t relay = 0;
-  if (posix_spawn(&relay, arguments[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    throw std::runtime_error("cannot start " + arguments[0]);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string first;
-  for (char character = 0; read(out[0], &character, 1) == 1 && character != '\n';) {
-    first += character;
-  }
-  close(out[0]);
-  const auto colon = first.rfind(':');
-  if (colon == std::string::npos) throw std::runtime_error("the relay said '" + first + "'");
-  port = readNumber<unsigned short>("the relay's port", first.substr(colon + 1), 1, 65535);
-  return relay;
+  return std::make_unique<zeva::relay::RelayProcess>(std::move(command));
 }
 
 bool waitUntil(const std::function<bool()>& done, Clock::duration within) {
@@ -389,14 +364,16 @@ int main(int argc, char** argv) {
                  connections, static_cast<unsigned long long>(files.rlim_cur));
     return 2;
   }
+  std::unique_ptr<zeva::relay::RelayProcess> relayProcess;
   unsigned short port = 0;
-  pid_t relay = 0;
   try {
-    relay = startRelay(settings, connections, port);
+    relayProcess = startRelay(settings, connections);
+    port = readNumber<unsigned short>("the relay's port", relayProcess->port(), 1, 65535);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "relay_load: %s\n", error.what());
     return 1;
   }
+  const pid_t relay = relayProcess->pid();
   const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
   const ProcessUse idle = useOf(relay);
 
@@ -472,8 +449,7 @@ int main(int argc, char** argv) {
   guards.clear();
   for (auto& context : contexts) context->stop();
   for (auto& thread : threads) thread.join();
-  kill(relay, SIGKILL);
-  waitpid(relay, nullptr, 0);
+  relayProcess->stop(SIGKILL);
 
   std::size_t sent = 0, lost = 0, changed = 0, keysSent = 0, keysReceived = 0;
   std::vector<float> latencies;

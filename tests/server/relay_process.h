@@ -23,11 +23,15 @@ namespace zeva::relay {
 
 class RelayProcess {
  public:
-  explicit RelayProcess(std::vector<std::string> options = {}, std::string listen = "127.0.0.1:0") {
-    std::vector<std::string> arguments = {ZEVA_SERVER, "--listen", listen};
-    arguments.insert(arguments.end(), options.begin(), options.end());
+  // The command that starts a relay: zeva-server and its options, perhaps behind a
+  // launcher such as taskset.
+  struct Command {
+    std::vector<std::string> words;
+  };
+
+  explicit RelayProcess(Command command) {
     std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& word : command.words) argv.push_back(word.data());
     argv.push_back(nullptr);
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("no pipe");
@@ -35,8 +39,9 @@ class RelayProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, ZEVA_SERVER, &actions, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("cannot start zeva-server");
+    const std::string& program = command.words.at(0);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("cannot start " + program);
     }
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -48,6 +53,12 @@ class RelayProcess {
     port_ = endpoint.substr(endpoint.rfind(':') + 1);
     host_ = endpoint.substr(0, endpoint.rfind(':'));
   }
+
+#ifdef ZEVA_SERVER
+  // The build's own relay with these options.
+  explicit RelayProcess(std::vector<std::string> options = {}, std::string listen = "127.0.0.1:0")
+      : RelayProcess(commandOf(std::move(options), std::move(listen))) {}
+#endif
   ~RelayProcess() {
     stop(SIGTERM);
     close(output_);
@@ -82,8 +93,17 @@ class RelayProcess {
     return address;
   }
   const std::string& port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
+#ifdef ZEVA_SERVER
+  static Command commandOf(std::vector<std::string> options, std::string listen) {
+    Command command{{ZEVA_SERVER, "--listen", std::move(listen)}};
+    command.words.insert(command.words.end(), options.begin(), options.end());
+    return command;
+  }
+#endif
+
   std::string readLine(std::chrono::milliseconds wait) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + wait;
