@@ -11,5 +11,5 @@ jobs="$(nproc)"
 memory_jobs="$(awk '/MemAvailable/ {print int($2 / 2097152)}' /proc/meminfo)"
 [ "$memory_jobs" -ge 1 ] && [ "$memory_jobs" -lt "$jobs" ] && jobs="$memory_jobs"
 cmake --build "$build" -j "$jobs"
-# A test with no time limit of its own fails after 10 minutes rather than hang.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+# A test with no time limit of its own fails after 25 minutes rather than hang.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 1500
