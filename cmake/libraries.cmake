@@ -2,17 +2,28 @@
 # linked in the direction the includes run, so a link line shows the layering too.
 # ZEVA_FONT_TABLE is the generated glyph table.
 
+# Under the sanitizers the game's own libraries are optimised a little: their tests play
+# whole battles and searches, five times faster so. The WebSocket code stays at -O0,
+# where it compiles in half the time.
+function(zeva_game_code name)
+  if(ZEVA_SANITIZE)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+endfunction()
+
 # A static library of every .cpp in a folder, linked to the libraries below it.
 function(zeva_folder_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  zeva_game_code(${name})
 endfunction()
 
 # The emulated machine links nothing but the standard library and the font table.
 file(GLOB ZEVA_MACHINE_SOURCES CONFIGURE_DEPENDS machine/*.cpp)
 add_library(zeva_machine STATIC ${ZEVA_MACHINE_SOURCES} "${ZEVA_FONT_TABLE}")
 target_include_directories(zeva_machine PUBLIC "${CMAKE_SOURCE_DIR}")
+zeva_game_code(zeva_machine)
 set_target_properties(zeva_machine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 zeva_folder_library(zeva_state state zeva_machine)
