@@ -21,6 +21,8 @@ inline constexpr unsigned kDefaultPort = 7312;
 // or copied by hand (no 0, O, 1, I or L).
 inline constexpr std::string_view kRoomCodeAlphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 inline constexpr std::size_t kRoomCodeLength = 6;
+// A host whose drawn code is taken draws again, this many times in all.
+inline constexpr int kRoomCodeDraws = 8;
 // A seat token is drawn from the same alphabet, long enough never to be guessed.
 inline constexpr std::size_t kSeatTokenLength = 20;
 

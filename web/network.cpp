@@ -19,11 +19,6 @@ namespace zeva {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kAnswerWait = 10s;
-constexpr int kCodeDraws = 8;
-
 std::string seatToken(const std::string& code) {
   char* kept = zeva_bridge_seat_token(code.c_str());
   std::string token(kept);
@@ -44,19 +39,19 @@ std::unique_ptr<RelayLink> connectPageToRoom(const Options& options) {
     const std::string token = guest ? seatToken(address.code) : std::string();
     auto link = std::make_unique<WebRelayLink>(address.url(),
                                                guest ? net::joinHello(token) : net::watchHello());
-    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kAnswerWait);
+    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
     if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
       zeva_bridge_keep_seat_token(address.code.c_str(), words[2].c_str());
     }
     zeva_bridge_room(address.code.c_str(), guest ? "join" : "watch");
     return link;
   }
-  for (int draw = 0; draw < kCodeDraws; ++draw) {
+  for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
     // The browser's random source, through the same drawing as the native host's.
     address.code = net::drawCode(net::kRoomCodeLength, zeva_bridge_random);
     auto link = std::make_unique<WebRelayLink>(address.url(), net::hostHello());
     try {
-      helloAnswer(*link, "room", kAnswerWait);
+      helloAnswer(*link, "room", kHelloAnswerWait);
     } catch (const NetworkError& error) {
       if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
       throw;

@@ -24,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kAnswerWait = 10s;
-constexpr int kCodeDraws = 8;
 constexpr auto kDeliveryGrace = 5s;
 
 class ClientLink : public RelayLink {
@@ -128,7 +126,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     const std::string token = guest ? readSeatToken(address.code) : std::string();
     auto link = std::make_unique<ClientLink>(
         open(address, guest ? net::joinHello(token) : net::watchHello()));
-    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kAnswerWait);
+    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
     if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
       keepSeatToken(address.code, words[2]);
     }
@@ -159,11 +157,11 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     shownHost =
         address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
   }
-  for (int draw = 0; draw < kCodeDraws; ++draw) {
+  for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
     address.code = net::drawRoomCode();
     auto link = std::make_unique<ClientLink>(open(address, net::hostHello()));
     try {
-      helloAnswer(*link, "room", kAnswerWait);
+      helloAnswer(*link, "room", kHelloAnswerWait);
     } catch (const NetworkError& error) {
       if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
       throw;

@@ -32,6 +32,9 @@ class RelayLink {
   virtual std::string endReason() = 0;
 };
 
+// How long a relay has to answer a hello.
+inline constexpr std::chrono::milliseconds kHelloAnswerWait{10'000};
+
 // The relay's answer to a hello, waited for at most `wait`: its words when it is
 // `expected` ("room", "joined", "watching"), else NetworkError with the refusal.
 std::vector<std::string> helloAnswer(RelayLink& link, std::string_view expected,
