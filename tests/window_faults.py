@@ -78,7 +78,8 @@ class Game:
         except FileNotFoundError:
             return []
 
-    def wait_for(self, what, test, timeout=8.0):
+    # A bound for a game that never gets there, generous for a sanitized build on a busy machine.
+    def wait_for(self, what, test, timeout=20.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             lines = self.lines()
