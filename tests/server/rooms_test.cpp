@@ -297,7 +297,7 @@ TEST(RoomLimits, AFloodOfConnectionsFromOneAddressIsRefusedAndOthersComeIn) {
   net::Limits limits;
   limits.connectionsPerSecond = 5;
   Rooms rooms(limits, [] { return std::string(net::kSeatTokenLength, 'A'); });
-  for (ConnectionId id = 1; id <= 20; ++id) rooms.connect(id, kCode, "10.0.0.9", 50);
+  for (ConnectionId id = 1; id <= 20; ++id) rooms.connect(id, kCode, "::1", 50);
   rooms.connect(100, kCode, "127.0.0.1", 50);
   std::size_t refused = 0;
   for (const auto& notice : rooms.takeNotices()) {
@@ -309,7 +309,7 @@ TEST(RoomLimits, AFloodOfConnectionsFromOneAddressIsRefusedAndOthersComeIn) {
   }
   EXPECT_EQ(refused, 15u);
   // A second later the address may come again; once it has gone, it is forgotten.
-  rooms.connect(21, kCode, "10.0.0.9", 51);
+  rooms.connect(21, kCode, "::1", 51);
   EXPECT_TRUE(rooms.takeNotices().empty());
   for (ConnectionId id = 1; id <= 21; ++id) rooms.disconnect(id);
   rooms.disconnect(100);

@@ -520,7 +520,7 @@ test('URL parameters are the native options and skip the menu', async () => {
 });
 
 test('a replay from another site is refused in one line', async () => {
-  const {page, errors} = await openPage('?replay=http://192.0.2.1/battle.rec');
+  const {page, errors} = await openPage('?replay=http://[::1]:9/battle.rec');
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
   assert.match(await page.$eval('#message', (element) => element.textContent),
                /^zeva: --replay: .* is not on this site$/);
