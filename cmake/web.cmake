@@ -46,4 +46,43 @@ foreach(page_file index.html page.js controls.js sw.js manifest.webmanifest)
                      DEPENDS "${CMAKE_SOURCE_DIR}/web/${page_file}")
   list(APPEND ZEVA_PAGE_FILES "${ZEVA_SITE_DIR}/${page_file}")
 endforeach()
+
+# The icons, drawn by the game's own drawing: the icon tool is built for this machine from
+# the few libraries it needs, so that a page built alone is whole.
+file(GLOB ZEVA_HOST_ICON_SOURCES CONFIGURE_DEPENDS
+     machine/*.cpp state/*.cpp combat/*.cpp backends/headless/*.cpp)
+list(APPEND ZEVA_HOST_ICON_SOURCES "${CMAKE_SOURCE_DIR}/cmake/make_icon.cpp" "${ZEVA_FONT_TABLE}")
+set(ZEVA_HOST_ICON_OBJECTS)
+foreach(source ${ZEVA_HOST_ICON_SOURCES})
+  get_filename_component(source_name "${source}" NAME_WE)
+  set(object "${CMAKE_BINARY_DIR}/host/icon/${source_name}.o")
+  add_custom_command(
+    OUTPUT "${object}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/host/icon"
+    COMMAND "${ZEVA_HOST_CXX}" -std=c++20 -O1 -I "${CMAKE_SOURCE_DIR}" -MD -MF "${object}.d"
+            -c "${source}" -o "${object}"
+    DEPENDS "${source}"
+    DEPFILE "${object}.d"
+    COMMENT "Building ${source_name} for this machine")
+  list(APPEND ZEVA_HOST_ICON_OBJECTS "${object}")
+endforeach()
+set(ZEVA_HOST_ICON_TOOL "${CMAKE_BINARY_DIR}/host/make_icon")
+add_custom_command(
+  OUTPUT "${ZEVA_HOST_ICON_TOOL}"
+  COMMAND "${ZEVA_HOST_CXX}" ${ZEVA_HOST_ICON_OBJECTS} -lpng -lz -o "${ZEVA_HOST_ICON_TOOL}"
+  DEPENDS ${ZEVA_HOST_ICON_OBJECTS}
+  COMMENT "Linking the icon tool for this machine")
+set(icon_arguments)
+set(icon_files)
+foreach(size 32 64 128 192 256)
+  list(APPEND icon_arguments ${size} "${ZEVA_SITE_DIR}/zeva-${size}.png")
+  list(APPEND icon_files "${ZEVA_SITE_DIR}/zeva-${size}.png")
+endforeach()
+list(APPEND ZEVA_PAGE_FILES ${icon_files})
+add_custom_command(
+  OUTPUT ${icon_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${ZEVA_SITE_DIR}"
+  COMMAND "${ZEVA_HOST_ICON_TOOL}" ${icon_arguments}
+  DEPENDS "${ZEVA_HOST_ICON_TOOL}"
+  COMMENT "Drawing the page's icons")
 add_custom_target(zeva_page ALL DEPENDS ${ZEVA_PAGE_FILES})

@@ -10,7 +10,8 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 export NODE_PATH=/usr/share/nodejs
 
 install_deps() {
-  local packages=(emscripten)
+  # The font, and for the icon tool built for this machine a compiler and libpng.
+  local packages=(emscripten g++ libpng-dev console-data)
   [ "${1:-}" = "--tests" ] && packages+=(chromium)
   local missing=()
   for package in "${packages[@]}"; do
@@ -38,24 +39,10 @@ install_deps() {
   fi
 }
 
-# The icons, drawn by the native build in ZEVA_NATIVE_BUILD (by default build/) with its
-# make_icon: the web build cannot run the game's drawing on this machine.
-complete_site() {
-  local site="$1/site"
-  local native="${ZEVA_NATIVE_BUILD:-$source_dir/build}"
-  if [ -x "$native/make_icon" ]; then
-    "$native/make_icon" 32 "$site/zeva-32.png" 64 "$site/zeva-64.png" 128 "$site/zeva-128.png" \
-      192 "$site/zeva-192.png" 256 "$site/zeva-256.png"
-  elif [ ! -f "$site/zeva-256.png" ]; then
-    echo "scripts/web.sh: no $native/make_icon (build the native game first): the page has no icon" >&2
-  fi
-}
-
 build() {
   local dir="${1:-$source_dir/build-web}"
   emcmake cmake -S "$source_dir" -B "$dir" -DCMAKE_BUILD_TYPE=Release > /dev/null
   cmake --build "$dir" -j "${ZEVA_JOBS:-8}"
-  complete_site "$dir"
 }
 
 case "${1:-}" in

@@ -19,7 +19,7 @@ command -v node > /dev/null || skip "node is missing"
 [ -d "$here/node_modules/puppeteer-core" ] || skip "puppeteer-core is not installed in tests/web"
 command -v convert > /dev/null || skip "ImageMagick (convert) is missing"
 
-ZEVA_NATIVE_BUILD="$(dirname "$native")" bash "$source_dir/scripts/web.sh" build "$build_dir" > "$build_dir.log" 2>&1 ||
+bash "$source_dir/scripts/web.sh" build "$build_dir" > "$build_dir.log" 2>&1 ||
   { cat "$build_dir.log"; exit 1; }
 cd "$here"
 ZEVA_SITE="$build_dir/site" ZEVA_NATIVE="$native" ZEVA_SERVER="$(dirname "$native")/zeva-server" \
