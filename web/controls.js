@@ -17,9 +17,17 @@
   };
   const domName = (name) => kDomNames[name] ?? name;
 
+  const typing = document.getElementById('typing');
+  // A name ends with Enter: the field lets the focus go, so that the device's keyboard
+  // closes and the game has the keys again.
+  function nameEnds() {
+    if (document.activeElement === typing) page.canvas.focus();
+  }
+
   // Presses `key` now and again while held; returns the release.
   function hold(key, repeats) {
     page.sendKey(key);
+    if (key === 'Enter') nameEnds();
     if (!repeats) return function () {};
     let timer = setTimeout(function again() {
       page.sendKey(key);
@@ -61,13 +69,13 @@
 
   // Names through the device's keyboard: what is typed into the field goes to the game,
   // and the field stays empty.
-  const typing = document.getElementById('typing');
   document.getElementById('type-name').addEventListener('click', function () { typing.focus(); });
   // Named keys (Enter, Backspace, the arrows) go on as keys; characters arrive as input.
   typing.addEventListener('keydown', function (event) {
     if (event.key.length > 1 && !event.ctrlKey && !event.metaKey &&
         page.sendKey(event.key, event.altKey)) {
       event.preventDefault();
+      if (event.key === 'Enter') nameEnds();
     }
   });
   typing.addEventListener('beforeinput', function (event) {
@@ -78,6 +86,7 @@
     } else if (event.inputType === 'insertLineBreak') {
       event.preventDefault();
       page.sendKey('Enter');
+      nameEnds();
     } else if (event.inputType.startsWith('delete')) {
       event.preventDefault();
       page.sendKey('Backspace');
@@ -97,6 +106,7 @@
     [3, 's', false],            // Y: yes, in the restart dialog
     [4, 'ArrowLeft', true],     // the left shoulder turns the nose
     [5, 'ArrowRight', true],    // the right shoulder
+    [6, 'a', false],            // the left trigger brings back the sound that Y silenced
     [8, 'Escape', false],       // Back
     [9, ' ', false],            // Start
     [12, 'ArrowUp', true],      // the D-pad climbs, descends and moves
@@ -120,11 +130,38 @@
     }
   }
 
+  // Over an ending, an error or the bar's panel, the D-pad moves between its buttons, and
+  // A or Start presses one ("Play again").
+  const notice = document.getElementById('notice');
+  const bar = document.getElementById('bar');
+  function shownPanel() {
+    if (!notice.hidden) return notice;
+    if (document.body.classList.contains('more')) return bar;
+    return null;
+  }
+  function panelPress(panel, key) {
+    const buttons = Array.from(panel.querySelectorAll('button, summary'))
+                        .filter((button) => button.offsetParent !== null);
+    if (buttons.length === 0) return;
+    const at = buttons.indexOf(document.activeElement);
+    if (key === 'Enter' || key === ' ') {
+      (at < 0 ? buttons[0] : buttons[at]).click();
+      return;
+    }
+    const step = {ArrowDown: 1, '.': 1, ArrowUp: -1, ',': -1}[key];
+    if (step) buttons[(Math.max(at, 0) + step + buttons.length) % buttons.length].focus();
+  }
+
   // With two pads, each plays its own soldier: the first soldier 1, the second soldier 2.
   // Esc leaves from any pad.
   function padPress(key, soldier) {
     if (!menu.hidden) {
       menuPress(key);
+      return;
+    }
+    const panel = shownPanel();
+    if (panel) {
+      panelPress(panel, key);
       return;
     }
     if (soldier !== 0 && key !== 'Escape') {

@@ -5,7 +5,9 @@
   'use strict';
   const canvas = document.getElementById('screen');
   const view = document.getElementById('view');
+  const notice = document.getElementById('notice');
   const message = document.getElementById('message');
+  const actions = document.getElementById('actions');
   const menu = document.getElementById('menu');
   const level = document.getElementById('level');
   const saveButton = document.getElementById('save');
@@ -37,14 +39,102 @@
   const kCodeAlphabet = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
   const kCodeLength = 6;
   const kServerName = 'zeva-server';
-  const kTexts = {
+
+  // The page's own texts in the browser's language, Brazilian Portuguese or English; the
+  // game's texts on the canvas are its own.
+  const portuguese = /^pt\b/i.test(navigator.language ?? '');
+  const kEnglish = {
     badCode: `A room's code is six characters of ${kCodeAlphabet} (no 0, O, 1, I or L).`,
     hosting: (code) => `Room ${code}: the other player joins at `,
     joining: (code) => `Room ${code}: you fly soldier 2.`,
     watching: (code) => `Room ${code}: you watch.`,
     guestFlies: 'The guest flies soldier 2.',
     computerFlies: 'The computer flies soldier 2 until the guest comes.',
+    needsWasm: 'ZEVA needs a browser with WebAssembly.',
+    battleOver: 'The battle is over.',
+    recordingOver: 'The recording is over.',
+    playAgain: 'Play again',
+    save: 'Save the battle',
+    toMenu: 'Back to the menu',
+    tryAgain: 'Try again',
+    stopped: 'ZEVA stopped: ',
+    tooLarge: 'This recording is too large to open while a game runs: reload the page first.',
+    unreadable: 'The recording cannot be read.',
+    drop: 'Drop the recording to watch it',
   };
+  const kPortuguese = {
+    badCode: `O código de uma sala tem seis caracteres de ${kCodeAlphabet} (sem 0, O, 1, I ou L).`,
+    hosting: (code) => `Sala ${code}: o outro jogador entra em `,
+    joining: (code) => `Sala ${code}: você pilota o soldado 2.`,
+    watching: (code) => `Sala ${code}: você assiste.`,
+    guestFlies: 'O convidado pilota o soldado 2.',
+    computerFlies: 'O computador pilota o soldado 2 até o convidado chegar.',
+    needsWasm: 'O ZEVA precisa de um navegador com WebAssembly.',
+    battleOver: 'A batalha terminou.',
+    recordingOver: 'A gravação terminou.',
+    playAgain: 'Jogar de novo',
+    save: 'Salvar a batalha',
+    toMenu: 'Voltar ao menu',
+    tryAgain: 'Tentar de novo',
+    stopped: 'O ZEVA parou: ',
+    tooLarge: 'Esta gravação é grande demais para abrir durante um jogo: recarregue a página antes.',
+    unreadable: 'A gravação não pode ser lida.',
+    drop: 'Solte a gravação para assisti-la',
+  };
+  const kTexts = portuguese ? kPortuguese : kEnglish;
+  // The page's own words in its HTML, by their data-t keys: text, accessible name, hint.
+  const kPortugueseWords = {
+    fire: 'Tiro', shield: 'escudo', goOn: 'seguir', leave: 'sair', muteYes: 'mudo, sim',
+    no: 'não', sound: 'som', restart: 'recomeçar', history: 'história', name: 'nome',
+    more: 'mais',
+    keys: 'Enter: registrar, atirar · . , mover · Cima/Baixo subir · Esquerda/Direita girar · ' +
+          'E escudo · Espaço: próxima surtida · Esc: sair',
+    fullscreen: 'Tela cheia (F11)', save: 'Salvar a batalha', open: 'Assistir a uma gravação',
+    mapping: 'Teclas e controles', game: 'Jogo', keyboard: 'Teclado', gamepad: 'Controle',
+    mapMove: 'mover à direita, à esquerda', padMove: 'direcional direita, esquerda',
+    mapClimb: 'subir, descer', upDown: 'Cima, Baixo', padClimb: 'direcional cima, baixo',
+    mapTurn: 'girar o nariz', leftRight: 'Esquerda, Direita',
+    padTurn: 'botões de ombro esquerdo, direito', mapFire: 'atirar, registrar; uma escolha na página',
+    mapShield: 'escudo', mapDialog: 'diálogo de recomeço: sim, não',
+    mapSpace: 'próxima surtida; helicóptero: fim do anúncio, soltar a bomba', space: 'Espaço',
+    mapLeave: 'sair (num ataque de helicóptero: só durante o voo)', back: 'Back',
+    mapSound: 'som desligado, ligado (num turno)', padSound: 'Y, gatilho esquerdo',
+    mapRestart: 'recomeçar, história',
+    twoPads: 'Com dois controles, o primeiro joga pelo soldado 1 e o segundo pelo soldado 2.',
+    closeBar: 'Voltar ao jogo', two: 'Dois num teclado', cpu: 'Contra o computador',
+    level1: 'nível 1', level2: 'nível 2', level3: 'nível 3',
+    demo: 'Demonstração: o computador contra si mesmo',
+    drop: 'ou solte uma gravação sobre a página', host: 'Hospedar um jogo pela rede',
+    join: 'Entrar', watch: 'Assistir', flying: 'Voo',
+    noseLeft: 'Girar o nariz à esquerda (Left)', climb: 'Subir (Up)',
+    noseRight: 'Girar o nariz à direita (Right)', moveLeft: 'Mover à esquerda (,)',
+    descend: 'Descer (Down)', moveRight: 'Mover à direita (.)', actions: 'Ações',
+    level: 'O nível do computador', roomCode: 'O código da sala', code: 'código',
+    typing: 'Nome', fireLabel: 'Tiro (Enter): atirar, registrar',
+    shieldLabel: 'E escudo: levantar um escudo',
+    spaceLabel: 'Espaço seguir: próxima surtida, bomba do helicóptero', leaveLabel: 'Esc sair',
+    sLabel: 'S mudo, sim: som desligado; sim no diálogo de recomeço',
+    nLabel: 'N não: não no diálogo de recomeço', aLabel: 'A som: som ligado',
+    rLabel: 'R recomeçar: o diálogo de recomeço', xLabel: 'X história: a página da história',
+    nameLabel: 'Aa nome: digitar um nome com o teclado do aparelho',
+    moreLabel: '\u2630 mais: tela cheia, gravações, teclas',
+  };
+  document.documentElement.lang = portuguese ? 'pt-BR' : 'en';
+  document.body.dataset.drop = kTexts.drop;
+  if (portuguese) {
+    for (const element of document.querySelectorAll('[data-t]')) {
+      element.textContent = kPortugueseWords[element.dataset.t];
+    }
+    for (const element of document.querySelectorAll('[data-t-label]')) {
+      element.setAttribute('aria-label', kPortugueseWords[element.dataset.tLabel]);
+    }
+    for (const element of document.querySelectorAll('[data-t-placeholder]')) {
+      element.placeholder = kPortugueseWords[element.dataset.tPlaceholder];
+    }
+    document.querySelector('meta[name="description"]').content =
+        'ZEVA: um duelo de caças por turnos, para dois numa tela ou contra o computador. ' +
+        'Joga sem rede, também num celular.';
+  }
   const isRoomCode = (text) =>
     text.length === kCodeLength && Array.from(text).every((c) => kCodeAlphabet.includes(c));
   const relayUrl = (code) =>
@@ -74,37 +164,50 @@
 
   // A line over the page, with buttons under it: [label, action] pairs.
   function show(text, buttons) {
-    message.textContent = '';
-    const line = document.createElement('div');
-    line.textContent = text;
-    message.appendChild(line);
+    message.textContent = text;
+    actions.textContent = '';
     for (const [label, action] of buttons ?? []) {
       const button = document.createElement('button');
       button.type = 'button';
       button.textContent = label;
       button.onclick = action;
-      message.appendChild(button);
+      actions.appendChild(button);
     }
-    message.style.display = 'flex';
-    const first = message.querySelector('button');
+    document.body.classList.remove('more');
+    notice.hidden = false;
+    const first = actions.querySelector('button');
     if (first) first.focus();
   }
 
+  // The ways on from an ending or an error: the same game again, and the menu.
+  const kAgain = 'zeva-again';
+  const toMenu = () => { location.href = location.pathname; };
+  const toMenuButton = () => [kTexts.toMenu, toMenu];
+  const tryAgainButton = () => [kTexts.tryAgain, function () { location.reload(); }];
+
   if (typeof WebAssembly !== 'object') {
-    show('ZEVA needs a browser with WebAssembly.');
+    show(kTexts.needsWasm);
     return;
   }
 
-  // Phones and tablets get the on-screen controls.
+  // Phones and tablets get the on-screen controls, and the bar's buttons behind "more".
   const touch = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
   document.body.classList.toggle('touch', touch);
+  const more = document.getElementById('more');
+  function showMore(shown) {
+    document.body.classList.toggle('more', shown);
+    more.setAttribute('aria-expanded', String(shown));
+    if (shown) document.getElementById('fullscreen').focus();
+    else canvas.focus();
+  }
+  more.addEventListener('click', function () { showMore(true); });
+  document.getElementById('close-bar').addEventListener('click', function () { showMore(false); });
 
   // The largest size that fits the room beside the controls: a whole multiple of
   // 640 x 480 where one fits, else the largest that fits, centred.
   function fit() {
-    const full = document.fullscreenElement === canvas;
-    const width = full ? window.innerWidth : view.clientWidth;
-    const height = full ? window.innerHeight : view.clientHeight;
+    // Fractions too: a room 3/4 of the width high fits the picture to the full width.
+    const {width, height} = view.getBoundingClientRect();
     let scale = Math.min(width / 640, height / 480);
     if (scale >= 1) scale = Math.floor(scale);
     const shownWidth = Math.floor(640 * scale);
@@ -113,24 +216,28 @@
     canvas.style.height = shownHeight + 'px';
     canvas.style.left = Math.floor((width - shownWidth) / 2) + 'px';
     canvas.style.top = Math.floor((height - shownHeight) / 2) + 'px';
+    canvas.style.visibility = 'visible';
   }
   new ResizeObserver(fit).observe(view);
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
   fit();
 
+  // The whole page goes full screen, so that the touch controls stay.
   function toggleFullscreen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else if (canvas.requestFullscreen) {
-      canvas.requestFullscreen().catch(function () {});
+      document.exitFullscreen().catch(function () {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(function () {});
     }
+    if (document.body.classList.contains('more')) showMore(false);
     canvas.focus();
   }
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
 
   let started = false;
   let running = false;
+  let recording = false;
   let room = null;
   let keysSent = 0;
 
@@ -190,10 +297,18 @@
   saveButton.addEventListener('click', function () { saveRecording(); });
 
   // Starts the game with these options, replaying `replay` ({text, name}, a recording and
-  // its file's name) if given.
-  function start(args, replay) {
+  // its file's name) if given. `again` is what "Play again" starts: the menu's choice, or
+  // the same URL.
+  function start(args, replay, again) {
     started = true;
     menu.hidden = true;
+    const online = args.some((arg) => /^--(host|join|watch)=/.test(arg));
+    const playAgain = function () {
+      if (again) sessionStorage.setItem(kAgain, JSON.stringify(again));
+      location.reload();
+    };
+    // A game that stops on an error: the network's may go better at a second try.
+    const wayOn = () => (online ? [tryAgainButton(), toMenuButton()] : [toMenuButton()]);
     window.Module = {
       canvas: canvas,
       // The game reads this array when it starts, after onRuntimeInitialized.
@@ -201,18 +316,20 @@
       print: function (text) { console.log(text); },
       printErr: function (text) {
         console.error(text);
-        show(text);
+        show(text, wayOn());
       },
       onGameOver: function (status) {
         running = false;
         if (status !== 0) return;
-        const buttons = [['Play again', function () { location.reload(); }]];
-        if (!saveButton.hidden) buttons.push(['Save the battle', function () { saveRecording(); }]);
+        const buttons = [];
+        if (replay === undefined && !online) buttons.push([kTexts.playAgain, playAgain]);
+        if (recording) buttons.push([kTexts.save, function () { saveRecording(); }]);
+        buttons.push(toMenuButton());
         // ?record saves the battle at its end, as --record leaves its file.
         if (saveAtEnd !== null && replay === undefined) saveRecording(saveAtEnd);
-        show(replay === undefined ? 'The battle is over.' : 'The recording is over.', buttons);
+        show(replay === undefined ? kTexts.battleOver : kTexts.recordingOver, buttons);
       },
-      onAbort: function (what) { show('ZEVA stopped: ' + what); },
+      onAbort: function (what) { show(kTexts.stopped + what, wayOn()); },
       onRoom: function (code, role) {
         room = {code, role};
         if (role === 'host') {
@@ -232,7 +349,8 @@
           args.push('--replay', path);
         } else {
           args.push('--record', kRecordFile);
-          saveButton.hidden = false;
+          recording = true;
+          saveButton.classList.remove('later');
         }
         running = true;
         canvas.focus();
@@ -252,7 +370,7 @@
     try {
       sessionStorage.setItem(kPendingReplay, JSON.stringify({text, name}));
     } catch {
-      show('This recording is too large to open while a game runs: reload the page first.');
+      show(kTexts.tooLarge, [toMenuButton()]);
       return;
     }
     location.href = location.pathname;
@@ -261,7 +379,7 @@
   function watchFile(file) {
     if (!file) return;
     file.text().then(function (text) { watch(text, file.name); },
-                     function () { show('The recording cannot be read.'); });
+                     function () { show(kTexts.unreadable, [toMenuButton()]); });
   }
   recordingFile.addEventListener('change', function () {
     watchFile(recordingFile.files[0]);
@@ -318,7 +436,7 @@
       }
       start(online);
     } else if (mode) {
-      start(kModes[mode]());
+      start(kModes[mode](), undefined, {mode, level: level.value});
     }
   });
   menu.addEventListener('keydown', function (event) {
@@ -336,13 +454,18 @@
   });
   roomCode.addEventListener('input', function () { codeError.textContent = ''; });
 
-  // The network's choices only where a relay serves the page: its answers name it. A
-  // small file of the site's asks.
+  // The network's choices only where a relay serves the page (its answers name it; a
+  // small file of the site's asks) and while the browser is online.
+  let relayServes = false;
+  const showNetwork = () => { network.hidden = !(relayServes && navigator.onLine); };
   function offerNetwork() {
     if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
+    window.addEventListener('online', showNetwork);
+    window.addEventListener('offline', showNetwork);
     fetch('manifest.webmanifest', {cache: 'no-store'})
         .then(function (response) {
-          if (response.headers.get('server') === kServerName) network.hidden = false;
+          relayServes = response.headers.get('server') === kServerName;
+          showNetwork();
         }, function () {});
   }
 
@@ -360,8 +483,13 @@
       replayUrl = value;
     } else if (name === 'host' || name === 'join' || name === 'watch') {
       const online = playOnline(name, value);
-      if (online === null) badCode = true;
-      else args.push(...online);
+      if (online === null) {
+        badCode = true;
+      } else {
+        args.push(...online);
+        // The room's line has its place before the picture is fitted.
+        netStatus.hidden = false;
+      }
     } else if (name === 'record') {
       saveAtEnd = value;
     } else {
@@ -373,7 +501,7 @@
   function fetchAndReplay(address) {
     const url = new URL(address, location.href);
     if (url.origin !== location.origin) {
-      show(`zeva: --replay: '${address}' is not on this site`);
+      show(`zeva: --replay: '${address}' is not on this site`, [toMenuButton()]);
       return;
     }
     fetch(url)
@@ -382,12 +510,17 @@
           return response.text();
         })
         .then(function (text) { start(args, {text, name: decodeURIComponent(url.pathname)}); },
-              function (error) { show(`zeva: --replay: cannot fetch '${address}': ${error.message}`); });
+              function (error) {
+                show(`zeva: --replay: cannot fetch '${address}': ${error.message}`,
+                     [tryAgainButton(), toMenuButton()]);
+              });
   }
 
   const pending = sessionStorage.getItem(kPendingReplay);
+  const again = JSON.parse(sessionStorage.getItem(kAgain) ?? 'null');
+  sessionStorage.removeItem(kAgain);
   if (badCode) {
-    show(kTexts.badCode);
+    show(kTexts.badCode, [toMenuButton()]);
   } else if (pending !== null) {
     sessionStorage.removeItem(kPendingReplay);
     start(args, JSON.parse(pending));
@@ -395,6 +528,9 @@
     fetchAndReplay(replayUrl);
   } else if (location.search.length > 1) {
     start(args);
+  } else if (again !== null && again.mode in kModes) {
+    level.value = again.level;
+    start(kModes[again.mode](), undefined, again);
   } else {
     menu.hidden = false;
     menuChoices()[0].focus();

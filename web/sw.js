@@ -33,7 +33,9 @@ function keyOf(request) {
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  const key = request.method === 'GET' ? keyOf(request) : null;
+  // A request that asks for no stored answer (the page's probe for the relay) goes to
+  // the network alone, so that it fails offline.
+  const key = request.method === 'GET' && request.cache !== 'no-store' ? keyOf(request) : null;
   if (key === null) return;
   event.respondWith((async () => {
     const cache = await caches.open(kCache);

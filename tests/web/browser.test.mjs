@@ -594,6 +594,146 @@ test('the canvas fits beside the touch controls, shown only on touch screens', a
   }
 });
 
+// Every screen from the smallest phone to a large desktop, standing and lying: phones
+// and tablets with touch, desktops without (tablets both ways).
+const kScreens = [
+  {size: [320, 568], touch: [true]}, {size: [360, 640], touch: [true]},
+  {size: [375, 667], touch: [true]}, {size: [390, 844], touch: [true]},
+  {size: [412, 915], touch: [true]}, {size: [768, 1024], touch: [true, false]},
+  {size: [800, 600], touch: [false]}, {size: [1280, 720], touch: [false]},
+  {size: [1920, 1080], touch: [false]}, {size: [2560, 1440], touch: [false]},
+];
+const kScreenCases = kScreens.flatMap(({size: [width, height], touch}) => touch.flatMap(
+    (hasTouch) => [[width, height], [height, width]].map(([w, h]) => ({
+      name: `${w}x${h}${hasTouch ? ', touch' : ''}`,
+      viewport: {width: w, height: h, isMobile: hasTouch, hasTouch, isLandscape: w > h,
+                 deviceScaleFactor: hasTouch ? 3 : 1},
+      touch: hasTouch,
+    }))));
+
+// The boxes of the picture and of every control the page shows in `scope`.
+function layoutOf(page, scope = 'body') {
+  return page.evaluate((scope) => {
+    const box = (element) => {
+      const rect = element.getBoundingClientRect();
+      return {left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom,
+              width: rect.width, height: rect.height};
+    };
+    const shown = Array.from(document.querySelector(scope).querySelectorAll('button, select, input, summary, a'))
+                      .filter((element) => element.id !== 'typing' && element.offsetParent !== null &&
+                                           getComputedStyle(element).visibility === 'visible');
+    return {
+      width: innerWidth,
+      height: innerHeight,
+      canvas: box(document.getElementById('screen')),
+      pads: Array.from(document.querySelectorAll('.pad')).map(box),
+      controls: shown.map((element) => ({
+        name: element.id || element.dataset.key || element.dataset.mode || element.textContent.trim(),
+        ...box(element),
+      })),
+    };
+  }, scope);
+}
+
+const overlaps = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0.5 &&
+                           Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0.5;
+
+// Every control inside the screen, apart from the others and from the picture if given.
+function assertLaidOut(layout, what, canvas) {
+  assert.ok(layout.controls.length > 0, `${what}: controls`);
+  layout.controls.forEach((control, i) => {
+    const name = `${what}: ${control.name}`;
+    assert.ok(control.left >= 0 && control.top >= 0 && control.right <= layout.width + 0.5 &&
+                  control.bottom <= layout.height + 0.5,
+              `${name} is inside the screen (${JSON.stringify(control)})`);
+    if (canvas) assert.ok(!overlaps(control, canvas), `${name} is beside the picture`);
+    for (const other of layout.controls.slice(i + 1)) {
+      assert.ok(!overlaps(control, other), `${name} and ${other.name} are apart`);
+    }
+  });
+}
+
+test('on every screen every control and menu item is inside it and apart, beside a picture as large as fits',
+     async () => {
+  const relay = await startRelay();
+  try {
+    for (const screen of kScreenCases) {
+      const prepare = (page) => page.setViewport(screen.viewport);
+      const {page, errors} = await openPage('?scene=7', prepare);
+      await untilWaitingForKey(page);
+      const layout = await layoutOf(page);
+      const {canvas} = layout;
+      assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= layout.width &&
+                    canvas.bottom <= layout.height, `${screen.name}: the picture is on the screen`);
+      assert.ok(Math.abs(canvas.width * 3 - canvas.height * 4) <= 4, `${screen.name}: 4:3`);
+      assertLaidOut(layout, screen.name, canvas);
+      if (screen.touch) {
+        // Standing, the picture takes the screen's width; lying, its height or all the room
+        // between the controls; or it is the largest whole multiple of 640 x 480 there.
+        const [left, right] = layout.pads;
+        const room = layout.width < layout.height ? [layout.width, canvas.bottom + canvas.top] :
+                                                    [right.left - left.right, layout.height];
+        const fills = Math.abs(canvas.width - room[0]) <= 1 || Math.abs(canvas.height - room[1]) <= 1;
+        const scale = canvas.width / 640;
+        const wholeMultiple = Number.isInteger(scale) &&
+                              ((scale + 1) * 640 > room[0] || (scale + 1) * 480 > room[1]);
+        assert.ok(fills || wholeMultiple,
+                  `${screen.name}: the picture is ${canvas.width}x${canvas.height}`);
+        assert.ok(layout.controls.every((control) => control.width >= 48 && control.height >= 48),
+                  `${screen.name}: every control at least 48 px`);
+        // The bar's buttons behind "more", over the game.
+        await page.tap('#more');
+        assertLaidOut(await layoutOf(page, '#bar'), `${screen.name}, more`);
+      }
+      assert.deepEqual(errors, [], screen.name);
+      await page.close();
+
+      const {page: menu} = await openPage('', prepare, relay.base);
+      await menu.waitForFunction(() => !document.getElementById('network').hidden, kNetWait);
+      assertLaidOut(await layoutOf(menu, '#menu'), `${screen.name}, the menu`);
+      assert.equal(await menu.$eval('#menu', (part) => part.scrollHeight <= part.clientHeight), true,
+                   `${screen.name}: the menu fits unscrolled`);
+      await menu.close();
+    }
+  } finally {
+    await relay.stop();
+  }
+});
+
+test('a menu taller than the screen scrolls', async () => {
+  const {page} = await openPage('', (page) => page.setViewport({width: 300, height: 200}));
+  const scrolled = await page.$eval('#menu', (menu) => {
+    menu.scrollTop = menu.scrollHeight;
+    return {top: menu.scrollTop, title: document.getElementById('menu-title').getBoundingClientRect().top};
+  });
+  assert.ok(scrolled.top > 0, 'it scrolls');
+  const start = await page.$eval('#menu', (menu) => {
+    menu.scrollTop = 0;
+    return document.getElementById('menu-title').getBoundingClientRect().top;
+  });
+  assert.ok(start >= 0, 'its top can be reached');
+  await page.close();
+});
+
+test('full screen on a touch screen takes the whole page, controls and all', async () => {
+  const {page, errors} = await openPage('?scene=7', (page) => page.emulate(kPhone));
+  await untilWaitingForKey(page);
+  await page.tap('#more');
+  await page.tap('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+  assert.equal(await page.evaluate(() => document.body.classList.contains('more')), false,
+               'back at the game');
+  const layout = await layoutOf(page);
+  const names = layout.controls.map((control) => control.name);
+  for (const key of [...kTouchKeys, 'more']) assert.ok(names.includes(key), `${key} is there`);
+  assertLaidOut(layout, 'full screen', layout.canvas);
+  await page.tap('#more');
+  await page.tap('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 const kPadIndexOf = {enter: 0, e: 2, left: 4, right: 5, up: 12, down: 13, ',': 14, '.': 15};
 
 // Each step: a key-script name (or letters to type) and a screenshot to compare after it.
