@@ -1299,3 +1299,156 @@ test('a page keeps its seat token and takes the seat back with it; a page withou
     await relay.stop();
   }
 });
+
+// The buttons under the page's line, by their texts.
+const actionsOf = (page) => page.$$eval('#actions button', (buttons) => buttons.map((button) => button.textContent));
+const untilLine = (page) => page.waitForFunction(
+    () => !document.getElementById('notice').hidden && document.getElementById('message').textContent !== '',
+    kNetWait);
+
+test('every error offers a way on: back to the menu, and again where a second try may go better',
+     async () => {
+  const relay = await startRelay();
+  try {
+    const kErrors = [
+      {query: '?scene=12', line: /^zeva: .*scene/, actions: ['Back to the menu']},
+      {query: '?join=K7MQ2', line: /six characters/, actions: ['Back to the menu']},
+      {query: '?replay=missing.rec', line: /cannot fetch 'missing.rec': 404/,
+       actions: ['Try again', 'Back to the menu']},
+      {query: '?join=K7MQ2X', line: /^zeva: the relay refused: no such room$/,
+       actions: ['Try again', 'Back to the menu']},
+    ];
+    for (const {query, line, actions} of kErrors) {
+      const page = await browser.newPage();
+      await page.goto(relay.base + query);
+      await untilLine(page);
+      assert.match(await page.$eval('#message', (element) => element.textContent), line, query);
+      assert.deepEqual(await actionsOf(page), actions, query);
+      // The first way on has the focus, for a keyboard's Enter or a gamepad's A.
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), actions[0], query);
+      await Promise.all([page.waitForNavigation(),
+                         page.click('#actions button:last-child')]);
+      assert.equal(await page.evaluate(() => location.search), '', `${query}: no options left`);
+      assert.equal(await page.$eval('#menu', (menu) => menu.hidden), false, `${query}: the menu`);
+      await page.close();
+    }
+  } finally {
+    await relay.stop();
+  }
+});
+
+// A button pressed where the page leaves for another: held until the new one has loaded.
+function pressPadButtonAway(page, index) {
+  return Promise.all([page.waitForNavigation(), page.evaluate((button) => {
+    testPad.buttons[button].pressed = true;
+    window.dispatchEvent(new Event('gamepadconnected'));
+  }, index)]);
+}
+
+test('a battle\'s end offers to play it again, and a gamepad\'s A takes that', async () => {
+  // From the menu, the same choice again: the computer at level 3.
+  const {page, errors} = await openPage('', withStubbedGamepad);
+  await page.select('#level', '3');
+  await page.click('[data-mode="cpu"]');
+  await untilWaitingForKey(page);
+  await page.keyboard.press('Escape');
+  await untilLine(page);
+  assert.deepEqual(await actionsOf(page), ['Play again', 'Save the battle', 'Back to the menu']);
+  await pressPadButtonAway(page, 0);
+  await untilWaitingForKey(page);
+  assert.equal(await page.$eval('#menu', (menu) => menu.hidden), true, 'no menu');
+  assert.deepEqual(await page.evaluate(() => Module.arguments.slice(0, 4)),
+                   ['--cpu', '2', '--cpu-level', '3']);
+  // A replay that cannot be fetched: the D-pad moves from "Try again" to the menu, and
+  // Start takes it.
+  await page.goto(`${base}?replay=nothing.rec`);
+  await untilLine(page);
+  await holdPadButtonForFrames(page, 13);
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Back to the menu');
+  await pressPadButtonAway(page, 9);
+  assert.equal(await page.$eval('#menu', (menu) => menu.hidden), false, 'the menu');
+  assert.deepEqual(errors.filter((error) => !/nothing\.rec|404/.test(error)), []);
+  await page.close();
+});
+
+test('offline, the menu offers no network game', async () => {
+  const relay = await startRelay();
+  try {
+    const {page} = await openPage('', undefined, relay.base);
+    await page.waitForFunction(() => !document.getElementById('network').hidden, kNetWait);
+    await page.setOfflineMode(true);
+    await page.waitForFunction(() => document.getElementById('network').hidden, kNetWait);
+    await page.setOfflineMode(false);
+    await page.waitForFunction(() => !document.getElementById('network').hidden, kNetWait);
+    await page.close();
+  } finally {
+    await relay.stop();
+  }
+});
+
+// The browser's language, as a page's scripts see it.
+const withLanguage = (language) => (page) => page.evaluateOnNewDocument((language) => {
+  Object.defineProperty(Navigator.prototype, 'language', {get: () => language});
+}, language);
+
+test('the page\'s own texts follow the browser\'s language; the game\'s stay its own', async () => {
+  const kLanguages = [
+    {language: 'pt-BR', lang: 'pt-BR', two: 'Dois num teclado', ended: 'A batalha terminou.',
+     playAgain: 'Jogar de novo'},
+    {language: 'pt-PT', lang: 'pt-BR', two: 'Dois num teclado', ended: 'A batalha terminou.',
+     playAgain: 'Jogar de novo'},
+    {language: 'en-US', lang: 'en', two: 'Two at one keyboard', ended: 'The battle is over.',
+     playAgain: 'Play again'},
+    {language: 'de-DE', lang: 'en', two: 'Two at one keyboard', ended: 'The battle is over.',
+     playAgain: 'Play again'},
+  ];
+  const native = runNative('language', ['shot title.png'], ['--clock', kClock]);
+  for (const {language, lang, two, ended, playAgain} of kLanguages) {
+    const {page, errors} = await openPage('', withLanguage(language));
+    assert.equal(await page.evaluate(() => document.documentElement.lang), lang, language);
+    assert.equal(await page.$eval('[data-mode="two"]', (button) => button.textContent), two, language);
+    await page.goto(`${base}?clock=${kClock}`);
+    await untilWaitingForKey(page);
+    assertSamePixels(await canvasPixels(page), pngPixels(join(native, 'title.png')),
+                     `${language}: the game's title`);
+    await page.keyboard.press('Escape');
+    await untilLine(page);
+    assert.equal(await page.$eval('#message', (line) => line.textContent), ended, language);
+    assert.equal((await actionsOf(page))[0], playAgain, language);
+    // Every text of the page has its words in each language.
+    assert.deepEqual(await page.$$eval('[data-t], [data-t-label]', (elements) => elements.filter(
+                         (element) => (element.dataset.t && !element.textContent.trim()) ||
+                                      (element.dataset.tLabel && !element.getAttribute('aria-label')))
+                         .map((element) => element.outerHTML)), [], language);
+    assert.deepEqual(errors, [], language);
+    await page.close();
+  }
+});
+
+test('Y silences the sound in a turn and the left trigger brings it back, as S and A do', async () => {
+  const script = ['key enter', 'type ANA', 'key enter', 'type BIA', 'key enter', 'key s', 'key a',
+                  'key enter', 'shot fired.png'];
+  const native = runNative('pad-sound', script, ['--clock', kClock, '--scene', '7']);
+  const {page, errors} = await openPage(`?clock=${kClock}&scene=7`, withStubbedGamepad);
+  for (const key of ['Enter', ...'ANA', 'Enter', ...'BIA', 'Enter']) await press(page, key);
+  for (const button of [3, 6, 0]) await atWait(page, () => pressPadButton(page, button));
+  assertSamePixels(await canvasPixels(page), pngPixels(join(native, 'fired.png')), 'fired');
+  assert.deepEqual(await pageSounds(page), tracedSounds(native));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('after a name typed on the device\'s keyboard, Enter gives the game its keys back', async () => {
+  const {page, errors} = await openPage(`?clock=${kClock}`, (page) => page.emulate(kPhone));
+  await atWait(page, () => tapKey(page, 'enter'));
+  for (const letter of 'ANA') await typeOnPhone(page, letter);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+  await atWait(page, () => tapKey(page, 'enter'));
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  // Enter from the device's keyboard too.
+  for (const letter of 'BIA') await typeOnPhone(page, letter);
+  await atWait(page, () => page.keyboard.press('Enter'));
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
