@@ -85,7 +85,7 @@
   // The page's own words in its HTML, by their data-t keys: text, accessible name, hint.
   const kPortugueseWords = {
     fire: 'Tiro', shield: 'escudo', goOn: 'seguir', leave: 'sair', muteYes: 'mudo, sim',
-    no: 'não', sound: 'som', restart: 'recomeçar', history: 'história', name: 'nome',
+    no: 'não', sound: 'som', restart: 'reinício', history: 'história', name: 'nome',
     more: 'mais',
     keys: 'Enter: registrar, atirar · . , mover · Cima/Baixo subir · Esquerda/Direita girar · ' +
           'E escudo · Espaço: próxima surtida · Esc: sair',
@@ -110,7 +110,7 @@
     noseRight: 'Girar o nariz à direita (Right)', moveLeft: 'Mover à esquerda (,)',
     descend: 'Descer (Down)', moveRight: 'Mover à direita (.)', actions: 'Ações',
     level: 'O nível do computador', roomCode: 'O código da sala', code: 'código',
-    typing: 'Nome', fireLabel: 'Tiro (Enter): atirar, registrar',
+    typing: 'Nome', fireLabel: 'Tiro Enter: atirar, registrar',
     shieldLabel: 'E escudo: levantar um escudo',
     spaceLabel: 'Espaço seguir: próxima surtida, bomba do helicóptero', leaveLabel: 'Esc sair',
     sLabel: 'S mudo, sim: som desligado; sim no diálogo de recomeço',
@@ -190,9 +190,8 @@
     return;
   }
 
-  // Phones and tablets get the on-screen controls, and the bar's buttons behind "more".
-  const touch = navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
-  document.body.classList.toggle('touch', touch);
+  // Phones and tablets get the on-screen controls (body.touch, set as the page opens),
+  // and the bar's buttons behind "more".
   const more = document.getElementById('more');
   function showMore(shown) {
     document.body.classList.toggle('more', shown);
