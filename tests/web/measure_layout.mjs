@@ -1,5 +1,5 @@
 // The picture's size on common phone screens, standing and lying, with the touch
-// controls, and the largest gap between the picture and the screen's edges. Not a test.
+// controls, and the room around it. Not a test.
 // Usage (after scripts/web.sh build): node tests/web/measure_layout.mjs build-web/site
 import puppeteer from 'puppeteer-core';
 
@@ -25,11 +25,17 @@ for (const [name, width, height] of kPhones) {
     await page.waitForFunction(() => window.Module?.zeva?.waitingForKey);
     const box = await page.evaluate(() => {
       const rect = document.getElementById('screen').getBoundingClientRect();
+      const buttons = Array.from(document.querySelectorAll('.pad button'))
+                          .filter((button) => button.offsetParent !== null)
+                          .map((button) => button.getBoundingClientRect());
+      const under = buttons.filter((button) => button.top >= rect.bottom);
       return {width: rect.width, height: rect.height, top: rect.top,
-              below: innerHeight - rect.bottom};
+              below: innerHeight - rect.bottom,
+              toControls: under.length ? Math.min(...under.map((button) => button.top)) - rect.bottom : null};
     });
     console.log(`${name} ${w}x${h}: the picture ${box.width}x${box.height}, ${
-        Math.round(box.top)} px above it, ${Math.round(box.below)} px below`);
+        Math.round(box.top)} px above it, ${Math.round(box.below)} px below${
+        box.toControls === null ? '' : `, the controls from ${Math.round(box.toControls)} px under it`}`);
     await page.close();
   }
 }
