@@ -258,8 +258,9 @@
       if (!event.repeat) toggleFullscreen();
       return;
     }
-    // The name field hands on what is typed into it itself (controls.js).
-    if (event.target.id === 'typing') return;
+    // The name field hands on what is typed into it itself (controls.js); the panel of
+    // "more" keeps its keys.
+    if (event.target.id === 'typing' || document.body.classList.contains('more')) return;
     if (!running || event.ctrlKey || event.metaKey) return;
     if (sendKey(event.key, event.altKey)) event.preventDefault();
   });
