@@ -51,13 +51,13 @@ std::string Keyboard::readLine() {
       const int row = screen_.cursorRow();
       const int column = std::max(1, screen_.cursorColumn() - 1);
       screen_.locate(row, column);
-      screen_.printText(" ", false);
+      screen_.printText(" ", AfterText::StayOnRow);
       screen_.locate(row, column);
       continue;
     }
     if (!isPrintable(key) || text.size() >= longest) continue;
     text += key;
-    screen_.printText(key, false);
+    screen_.printText(key, AfterText::StayOnRow);
   }
   // The game never reads a line on the last row; stay on it rather than fail.
   screen_.locate(std::min(screen_.cursorRow() + 1, Screen::kRows), 1);
