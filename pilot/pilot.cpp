@@ -34,7 +34,7 @@ struct Skill {
   double wastedMoveOdds;  // how often a flight step serves nothing
   int releaseError;       // the largest error of a bomb's release, in pixels
   bool dodges;            // flies out of the enemy's lines when it has no shot
-  bool digs;              // with no line anywhere, shoots a way through the scenery
+  WithoutHit withoutHit;  // with no line anywhere, whether it shoots a way through the scenery
 };
 // Level 3's course steps a turn: its decisions stay under 50 ms. The page's build follows
 // a course more slowly (bench/README.md), and so looks a little less far.
@@ -47,20 +47,26 @@ constexpr long kBestStepBudget = 800'000;
 // decision well under 50 ms.
 constexpr Skill kSkills[3] = {
     {12,
-     {.finestStride = 4, .wholeWindows = false, .stepBudget = 100'000},
+     {.finestStride = 4, .angles = AngleWindow::NextToLine, .stepBudget = 100'000},
      4,
      0.4,
      6,
      false,
-     false},
-    {40, {.finestStride = 2, .wholeWindows = true, .stepBudget = 600'000}, 2, 0.15, 3, true, true},
+     WithoutHit::PassNearest},
+    {40,
+     {.finestStride = 2, .angles = AngleWindow::Whole, .stepBudget = 600'000},
+     2,
+     0.15,
+     3,
+     true,
+     WithoutHit::Dig},
     {140,
-     {.finestStride = 1, .wholeWindows = true, .stepBudget = kBestStepBudget},
+     {.finestStride = 1, .angles = AngleWindow::Whole, .stepBudget = kBestStepBudget},
      0,
      0,
      0,
      true,
-     true}};
+     WithoutHit::Dig}};
 
 const std::string kEnter(1, keys::kEnter);
 const std::string kEscape(1, keys::kEscape);
@@ -186,7 +192,7 @@ void Pilot::planFlight(const Game& game) {
   limits.moves = std::min(spare, skill.mostMoves);
 
   const auto start = Clock::now();
-  const Plan plan = findPlan(game, settings_.soldier, limits, courses_, skill.digs);
+  const Plan plan = findPlan(game, settings_.soldier, limits, courses_, skill.withoutHit);
   planHits_ = plan.hits();
   float x = plan.pose.x, y = plan.pose.y;
   if (!planHits_ && skill.dodges && enemyHasLineOn(game, settings_.soldier, x, y)) {
@@ -237,7 +243,7 @@ void Pilot::flyTo(const Game& game, float x, float y) {
 bool Pilot::needsShield(const Game& game) {
   // A shot that hits ends the sortie: no shield is needed after it.
   if (game.soldier(settings_.soldier).shields <= 0) return false;
-  if (planFromHere(game, settings_.soldier, courses_, false).hits()) return false;
+  if (planFromHere(game, settings_.soldier, courses_, WithoutHit::PassNearest).hits()) return false;
   const Jet& jet = game.jet(settings_.soldier);
   return enemyHasLineOn(game, settings_.soldier, jet.x, jet.y);
 }
@@ -246,7 +252,7 @@ void Pilot::planAim(const Game& game) {
   const Jet& jet = game.jet(settings_.soldier);
   const auto start = Clock::now();
   const Skill& skill = kSkills[settings_.level - 1];
-  const Plan plan = planFromHere(game, settings_.soldier, courses_, skill.digs);
+  const Plan plan = planFromHere(game, settings_.soldier, courses_, skill.withoutHit);
   float angle = plan.pose.angle;
   if (skill.aimError > 0) {
     // A person aims for the middle of what hits, and misses by a little; never into a
