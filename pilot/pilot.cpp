@@ -8,6 +8,7 @@
 #include "combat/helicopter.h"
 #include "combat/jet.h"
 #include "game/game.h"
+#include "game/key_reading.h"
 #include "machine/keyboard.h"
 #include "pilot/aim.h"
 #include "pilot/search.h"
@@ -73,26 +74,8 @@ const std::string kEscape(1, keys::kEscape);
 const std::string kSpace = " ";
 const std::string kShieldKey = "e";
 
-std::string flightKey(FlightStep step) {
-  switch (step) {
-    case FlightStep::MoveRight:
-      return ".";
-    case FlightStep::MoveLeft:
-      return ",";
-    case FlightStep::Climb:
-      return keys::extended(keys::kUp);
-    case FlightStep::Descend:
-      return keys::extended(keys::kDown);
-    case FlightStep::TurnClockwise:
-      return keys::extended(keys::kRight);
-    case FlightStep::TurnCounterclockwise:
-      return keys::extended(keys::kLeft);
-  }
-  return "";
-}
-
 void repeatKey(std::deque<std::string>& keys, FlightStep step, float count) {
-  for (float i = 0; i < count; ++i) keys.push_back(flightKey(step));
+  for (float i = 0; i < count; ++i) keys.push_back(flightKeyOf(step));
 }
 
 // Draws straight from the generator's numbers, which every standard library gives alike;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 
+#include "game/key_reading.h"
 #include "state/state_json.h"
 #include "tests/game/game_run.h"
 
@@ -180,6 +181,14 @@ INSTANTIATE_TEST_SUITE_P(LettersAndArrowsAlike, FlightKeys,
                                            FlightCase{"left", 0, 0, -1.5f},
                                            FlightCase{"H", 0, -3, 0}, FlightCase{"up", 0, -3, 0},
                                            FlightCase{"p", 0, 3, 0}, FlightCase{"down", 0, 3, 0}));
+
+// The pilot presses the keys of the table: each flies its own step.
+TEST(FlightKeyTable, EachStepsKeyFliesThatStep) {
+  for (const FlightKey& flight : flightKeys()) {
+    EXPECT_EQ(flightKeyOf(flight.step), flight.key);
+    EXPECT_EQ(flightStepOf(keyCharacter(flight.key)), flight.step);
+  }
+}
 
 TEST(KeyLoop, ShieldOnlyWhileChargesLeft) {
   GameRun run(kRegister + "key s\nkey e\nkey .\nkey e\nkey .\nkey e\nkey .\nkey E\nkey .\n");
