@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "combat/helicopter.h"
 #include "combat/jet.h"
@@ -88,6 +89,33 @@ int drawBetween(std::mt19937& generator, int lowest, int highest) {
 bool drawWithOdds(std::mt19937& generator, double odds) {
   constexpr double kGeneratorRange = 4294967296.0;  // 2 to the 32
   return static_cast<double>(generator()) < odds * kGeneratorRange;
+}
+
+// The nearest place around the jet, within `most` flight steps, that none of the enemy's
+// lines passes over. Both signs of a zero offset are looked at, and each look counts
+// toward the bound on them.
+std::optional<Pose> placeOutOfLines(const Game& game, SoldierNumber soldier, int most) {
+  const Jet& jet = game.jet(soldier);
+  const FlightLimits& flight = flightLimitsOf(soldier);
+  int tries = 0;
+  for (int moves = kEscapeStride; moves <= most; moves += kEscapeStride) {
+    for (int side = 0; side <= moves; side += kEscapeStride) {
+      for (const float dx : {static_cast<float>(side), -static_cast<float>(side)}) {
+        for (const float dy :
+             {static_cast<float>(moves - side), -static_cast<float>(moves - side)}) {
+          const float toX = jet.x + dx, toY = jet.y + dy;
+          if (toX < flight.minX || toX > flight.maxX || toY < kCeilingY ||
+              toY > game.battle.floorY) {
+            continue;
+          }
+          if (tries >= kMostEscapeTries) return std::nullopt;
+          ++tries;
+          if (!enemyHasLineOn(game, soldier, toX, toY)) return Pose{toX, toY, jet.angle};
+        }
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -180,29 +208,10 @@ void Pilot::planFlight(const Game& game) {
   float x = plan.pose.x, y = plan.pose.y;
   if (!planHits_ && skill.dodges && enemyHasLineOn(game, settings_.soldier, x, y)) {
     // No shot, and the enemy has one: the nearest place out of its lines.
-    const int most = std::min(spare, kMostEscapeMoves);
-    const FlightLimits& flight = flightLimitsOf(settings_.soldier);
-    bool out = false;
-    int tries = 0;
-    for (int moves = kEscapeStride; moves <= most && !out; moves += kEscapeStride) {
-      for (int side = 0; side <= moves && !out; side += kEscapeStride) {
-        for (const float dx : {static_cast<float>(side), -static_cast<float>(side)}) {
-          for (const float dy :
-               {static_cast<float>(moves - side), -static_cast<float>(moves - side)}) {
-            const float toX = jet.x + dx, toY = jet.y + dy;
-            if (out || tries >= kMostEscapeTries || toX < flight.minX || toX > flight.maxX ||
-                toY < kCeilingY || toY > game.battle.floorY) {
-              continue;
-            }
-            ++tries;
-            if (!enemyHasLineOn(game, settings_.soldier, toX, toY)) {
-              x = toX;
-              y = toY;
-              out = true;
-            }
-          }
-        }
-      }
+    if (const std::optional<Pose> out =
+            placeOutOfLines(game, settings_.soldier, std::min(spare, kMostEscapeMoves))) {
+      x = out->x;
+      y = out->y;
     }
   }
   timed(secondsSince(start));

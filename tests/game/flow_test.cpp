@@ -24,6 +24,16 @@ const std::string kAimSoldierTwoUp = "key m 180\n";
 constexpr int kCyan = role::jetColourOf(kSoldier1);
 constexpr int kLightBlue = role::jetColourOf(kSoldier2);
 
+// A sortie starts with both jets level on their own sides, facing each other, tanks full.
+void expectJetsAtTheirStarts(const Game& game) {
+  EXPECT_EQ(game.jet(1).x, 50);
+  EXPECT_EQ(game.jet(2).x, 580);
+  EXPECT_EQ(game.jet(1).angle, 0);
+  EXPECT_EQ(game.jet(2).angle, 180);
+  EXPECT_EQ(game.jet(1).fuel, 150);
+  EXPECT_EQ(game.jet(2).fuel, 150);
+}
+
 TEST(ProgramStart, CapturesTheBlueBarAndSwitchesTheSoundOn) {
   GameRun run("");
   EXPECT_TRUE(run.run());
@@ -40,12 +50,7 @@ TEST(StartSortie, PlacesJetsAndFillsTanks) {
   GameRun run(kRegister);
   EXPECT_TRUE(run.run());
   Game& game = run.game;
-  EXPECT_EQ(game.jet(1).x, 50);
-  EXPECT_EQ(game.jet(2).x, 580);
-  EXPECT_EQ(game.jet(1).angle, 0);
-  EXPECT_EQ(game.jet(2).angle, 180);
-  EXPECT_EQ(game.jet(1).fuel, 150);
-  EXPECT_EQ(game.jet(2).fuel, 150);
+  expectJetsAtTheirStarts(game);
   EXPECT_GE(game.battle.jetSize, 12);
   EXPECT_LE(game.battle.jetSize, 19);
   EXPECT_GE(game.battle.sceneNumber, 1);
@@ -367,12 +372,7 @@ TEST(Sortie, NextSortieStartsAfreshWithTheTurnPassed) {
   Game& game = run.game;
   EXPECT_EQ(game.flow, Flow::KeyLoop);
   EXPECT_EQ(game.battle.turn, 2);
-  EXPECT_EQ(game.jet(1).x, 50);
-  EXPECT_EQ(game.jet(2).x, 580);
-  EXPECT_EQ(game.jet(1).angle, 0);
-  EXPECT_EQ(game.jet(2).angle, 180);
-  EXPECT_EQ(game.jet(1).fuel, 150);
-  EXPECT_EQ(game.jet(2).fuel, 150);
+  expectJetsAtTheirStarts(game);
 }
 
 TEST(Sortie, PendingEntersAndOneMoreKeyAreDroppedAtSortieStart) {
