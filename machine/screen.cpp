@@ -325,6 +325,8 @@ struct AxisLine {
 
   long long length() const { return majorTo - majorFrom; }
   long long rise() const { return minorTo - minorFrom; }
+  // The way the minor axis goes along the line.
+  int direction() const { return rise() < 0 ? -1 : 1; }
   long long majorLimit() const { return steep ? Screen::kHeight - 1 : Screen::kWidth - 1; }
   long long minorLimit() const { return steep ? Screen::kWidth - 1 : Screen::kHeight - 1; }
   // The minor axis at a major position, rounded to the nearest pixel.
@@ -344,53 +346,50 @@ AxisLine alongLongerAxis(int x1, int y1, int x2, int y2) {
   return line;
 }
 
-// The minor axis as a quotient past the line's start and a remainder, from a major position
-// on: each step along the major axis moves it by at most one pixel.
+// The rounding of the minor axis along the major one, from a major position on: a
+// quotient past the line's start and a remainder, which each major step moves on.
 class MinorStep {
  public:
   MinorStep(const AxisLine& line, long long major)
       : increment_(2 * line.rise()), denominator_(2 * line.length()) {
     const long long numerator = 2 * (major - line.majorFrom) * line.rise() + line.length();
     // A line that starts on the screen starts at quotient 0 and half the denominator.
-    quotient_ = major == line.majorFrom ? 0 : floorDivide(numerator, denominator_);
-    remainder_ = numerator - quotient_ * denominator_;
+    startQuotient_ = major == line.majorFrom ? 0 : floorDivide(numerator, denominator_);
+    remainder_ = numerator - startQuotient_ * denominator_;
   }
 
-  long long quotient() const { return quotient_; }
+  long long startQuotient() const { return startQuotient_; }
 
-  // By how much the minor axis moves at the next major step: 1, -1 or 0.
-  int next() {
+  // The next major step: `moveOn` where the minor axis moves one pixel on, toward the
+  // line's end.
+  template <typename MoveOn>
+  void next(MoveOn moveOn) {
     remainder_ += increment_;
     if (remainder_ >= denominator_) {
       remainder_ -= denominator_;
-      ++quotient_;
-      return 1;
-    }
-    if (remainder_ < 0) {
+      moveOn();
+    } else if (remainder_ < 0) {
       remainder_ += denominator_;
-      --quotient_;
-      return -1;
+      moveOn();
     }
-    return 0;
   }
 
  private:
-  long long increment_, denominator_, quotient_ = 0, remainder_ = 0;
+  long long increment_, denominator_, startQuotient_ = 0, remainder_ = 0;
 };
 
 bool walkOnScreen(std::uint8_t* pixels, const AxisLine& along, long long first, long long last,
                   MinorStep step, std::uint8_t value) {
   const std::ptrdiff_t majorStride = along.steep ? Screen::kWidth : 1;
-  const std::ptrdiff_t minorStride = along.steep ? 1 : Screen::kWidth;
-  const long long firstMinor = along.minorFrom + step.quotient();
-  std::ptrdiff_t at =
-      along.steep ? first * Screen::kWidth + firstMinor : firstMinor * Screen::kWidth + first;
+  const std::ptrdiff_t minorStride = (along.steep ? 1 : Screen::kWidth) * along.direction();
+  const long long firstMinor = along.minorFrom + step.startQuotient();
+  std::uint8_t* at = pixels + (along.steep ? first * Screen::kWidth + firstMinor
+                                           : firstMinor * Screen::kWidth + first);
   bool changed = false;
-  for (long long major = first; major <= last; ++major, at += majorStride) {
-    std::uint8_t& pixel = pixels[at];
-    changed |= pixel != value;
-    pixel = value;
-    at += step.next() * minorStride;
+  for (long long count = last - first + 1; count > 0; --count, at += majorStride) {
+    changed |= *at != value;
+    *at = value;
+    step.next([&] { at += minorStride; });
   }
   return changed;
 }
@@ -398,8 +397,8 @@ bool walkOnScreen(std::uint8_t* pixels, const AxisLine& along, long long first, 
 bool walkClipped(std::uint8_t* pixels, const AxisLine& along, long long first, long long last,
                  MinorStep step, std::uint8_t value) {
   bool changed = false;
-  for (long long major = first; major <= last; ++major, step.next()) {
-    const long long minor = along.minorFrom + step.quotient();
+  long long minor = along.minorFrom + step.startQuotient();
+  for (long long major = first; major <= last; ++major) {
     const long long x = along.steep ? minor : major;
     const long long y = along.steep ? major : minor;
     if (onScreen(x, y)) {
@@ -407,6 +406,7 @@ bool walkClipped(std::uint8_t* pixels, const AxisLine& along, long long first, l
       changed |= pixel != value;
       pixel = value;
     }
+    step.next([&] { minor += along.direction(); });
   }
   return changed;
 }
@@ -431,7 +431,7 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   MinorStep step(along, first);
   // The other axis only grows (or only shrinks) along the line: when it is on the screen at
   // both ends of the walk, every pixel is, and the walk needs no checks.
-  const long long firstMinor = along.minorFrom + step.quotient();
+  const long long firstMinor = along.minorFrom + step.startQuotient();
   const long long lastMinor = last == along.majorTo ? along.minorTo : along.minorAt(last);
   if (std::min(firstMinor, lastMinor) >= 0 &&
       std::max(firstMinor, lastMinor) <= along.minorLimit()) {
@@ -609,7 +609,7 @@ class Arc {
   double start_, slack_, width_, scaleX_, scaleY_, firstX_, firstY_, lastX_, lastY_;
 };
 
-bool everyPoint(int, int) { return true; }
+constexpr auto everyPoint = [](int, int) { return true; };
 
 }  // namespace
 
