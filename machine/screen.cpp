@@ -440,6 +440,28 @@ bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
   return walkClipped(pixels_.data(), along, first, last, step, value);
 }
 
+bool Screen::boxOutline(int left, int top, int right, int bottom, int colour) {
+  bool changed = line(left, top, right, top, colour);
+  changed |= line(right, top, right, bottom, colour);
+  changed |= line(right, bottom, left, bottom, colour);
+  changed |= line(left, bottom, left, top, colour);
+  return changed;
+}
+
+bool Screen::filledBox(int left, int top, int right, int bottom, int colour) {
+  const int fromX = std::max(std::min(left, right), 0);
+  const int toX = std::min(std::max(left, right), kWidth - 1);
+  const int fromY = std::max(std::min(top, bottom), 0);
+  const int toY = std::min(std::max(top, bottom), kHeight - 1);
+  if (fromX > toX) return false;
+  bool changed = false;
+  for (int y = fromY; y <= toY; ++y) {
+    changed |= paintRun(pixels_.data() + static_cast<std::size_t>(y) * kWidth + fromX,
+                        toX - fromX + 1, static_cast<std::uint8_t>(colour));
+  }
+  return changed;
+}
+
 void Screen::drawLine(float x1, float y1, float x2, float y2, float colour, LineKind kind) {
   const int wholeColour = checkedColour(colour);
   const int left = roundToWhole(x1);
@@ -447,31 +469,17 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, float colour, Line
   const int right = roundToWhole(x2);
   const int bottom = roundToWhole(y2);
   pen_.colour = wholeColour;
-  bool changed = false;
   switch (kind) {
     case LineKind::Line:
-      changed = line(left, top, right, bottom, wholeColour);
+      countChange(line(left, top, right, bottom, wholeColour));
       break;
     case LineKind::Box:
-      changed |= line(left, top, right, top, wholeColour);
-      changed |= line(right, top, right, bottom, wholeColour);
-      changed |= line(right, bottom, left, bottom, wholeColour);
-      changed |= line(left, bottom, left, top, wholeColour);
+      countChange(boxOutline(left, top, right, bottom, wholeColour));
       break;
-    case LineKind::FilledBox: {
-      const int fromX = std::max(std::min(left, right), 0);
-      const int toX = std::min(std::max(left, right), kWidth - 1);
-      const int fromY = std::max(std::min(top, bottom), 0);
-      const int toY = std::min(std::max(top, bottom), kHeight - 1);
-      if (fromX > toX) break;
-      for (int y = fromY; y <= toY; ++y) {
-        changed |= paintRun(pixels_.data() + static_cast<std::size_t>(y) * kWidth + fromX,
-                            toX - fromX + 1, static_cast<std::uint8_t>(wholeColour));
-      }
+    case LineKind::FilledBox:
+      countChange(filledBox(left, top, right, bottom, wholeColour));
       break;
-    }
   }
-  countChange(changed);
 }
 
 // One quarter of the ellipse outline, from the top (0, ry) to the right end (rx, 0), each

@@ -92,6 +92,8 @@ class Screen {
   // These return whether a pixel changed; the public operations count the change once.
   bool writePixel(int x, int y, int colour);
   bool line(int x1, int y1, int x2, int y2, int colour);
+  bool boxOutline(int left, int top, int right, int bottom, int colour);
+  bool filledBox(int left, int top, int right, int bottom, int colour);
   bool drawCharacter(unsigned char character);
   void fillRegion(int x, int y, int fillColour, int borderColour);
   void countChange(bool changed);
