@@ -53,7 +53,7 @@ void printTextOfAFullRow(benchmark::State& state) {
   const std::string row(Screen::kColumns, 'W');
   for (auto _ : state) {
     screen.locate(15, 1);
-    screen.printText(row, false);
+    screen.printText(row, AfterText::StayOnRow);
     benchmark::DoNotOptimize(screen.pixels().data());
   }
 }

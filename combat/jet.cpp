@@ -161,7 +161,7 @@ Outcome runOutOfFuel(GameState& game, SoldierNumber soldierNumber) {
   // The warning stands on the row above the bar's text.
   game.screen.locate(kMessageBarRow - 1, 30);
   game.screen.setColor(colour::kRed);
-  game.screen.printText("FIM DO COMBUSTIVEL !", true);
+  game.screen.printText("FIM DO COMBUSTIVEL !", AfterText::NextRow);
   crashJet(game, soldierNumber);
   levelJetsAfterCrash(game);
   return losePromotion(game, colour::kRed, LossWording::Shot);

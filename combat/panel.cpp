@@ -115,8 +115,8 @@ bool nosePointsDown(const Jet& jet, SoldierNumber soldierNumber) {
 
 void printLabelledNumber(Screen& screen, float row, float column, const char* label, float value) {
   screen.locate(row, column);
-  screen.printText(label, false);
-  screen.printNumber(value, true);
+  screen.printText(label, AfterText::StayOnRow);
+  screen.printNumber(value, AfterText::NextRow);
 }
 
 // The grey labels and counts shared by both kinds of half; the fuel count comes later.
@@ -124,11 +124,11 @@ void printCounts(Screen& screen, SoldierNumber soldierNumber, const Soldier& sol
   const PanelLayout& at = layoutOf(soldierNumber);
   screen.setColor(colour::kDarkGrey);
   screen.locate(26, at.textColumn);
-  screen.printText("Angulo =", true);
+  screen.printText("Angulo =", AfterText::NextRow);
   screen.locate(27, at.textColumn);
-  screen.printText("[", false);
-  screen.printNumber(soldier.lastShotAngle, false);
-  screen.printText("]   ", true);
+  screen.printText("[", AfterText::StayOnRow);
+  screen.printNumber(soldier.lastShotAngle, AfterText::StayOnRow);
+  screen.printText("]   ", AfterText::NextRow);
   printLabelledNumber(screen, 28, at.textColumn, "escudo =", soldier.shields);
   printLabelledNumber(screen, 26, at.shotsColumn, "tiros=", soldier.sortieShots);
   printLabelledNumber(screen, 27, at.countsColumn, "de1a=", soldier.firstShotHits);
@@ -136,14 +136,14 @@ void printCounts(Screen& screen, SoldierNumber soldierNumber, const Soldier& sol
 
 void printNameLine(Screen& screen, SoldierNumber soldierNumber, const Soldier& soldier) {
   screen.locate(25, layoutOf(soldierNumber).textColumn);
-  screen.printText(soldier.rankLabel, false);
-  screen.printText(soldier.name, true);
+  screen.printText(soldier.rankLabel, AfterText::StayOnRow);
+  screen.printText(soldier.name, AfterText::NextRow);
 }
 
 void printAngle(Screen& screen, SoldierNumber soldierNumber, const Jet& jet) {
   screen.locate(26, layoutOf(soldierNumber).textColumn + 8);
-  screen.printNumber(angleFromHorizontal(jet, soldierNumber), false);
-  screen.printText(" ", true);
+  screen.printNumber(angleFromHorizontal(jet, soldierNumber), AfterText::StayOnRow);
+  screen.printText(" ", AfterText::NextRow);
 }
 
 void drawRankSquare(Screen& screen, const PanelLayout& at, float i, const char* square) {
@@ -200,9 +200,9 @@ void drawSoldierPanel(Screen& screen, const BattleState& battle, SoldierNumber s
 
   screen.setColor(colour::kDarkGrey);
   screen.locate(1, 71);
-  screen.printText(" ", false);
-  screen.printText(battle.startTime, false);
-  screen.printText(" ", true);
+  screen.printText(" ", AfterText::StayOnRow);
+  screen.printText(battle.startTime, AfterText::StayOnRow);
+  screen.printText(" ", AfterText::NextRow);
   printCounts(screen, soldierNumber, soldier);
 
   screen.setColor(jet.fuel < kLowFuel ? colour::kRed : at.colour);
@@ -262,14 +262,14 @@ void showBarMessage(Screen& screen, float colour, float column, const std::strin
   fillMessageBar(screen, colour);
   screen.setColor(colour);
   screen.locate(kMessageBarRow, column);
-  screen.printText(text, true);
+  screen.printText(text, AfterText::NextRow);
 }
 
 void drawTopLine(Screen& screen, const ImageBlock& barImage) {
   screen.drawLine(0, 0, 640, 17, colour::kBlack, LineKind::FilledBox);
   screen.locate(1, 2);
   screen.setColor(colour::kBrown);
-  screen.printText(topLineText(), false);
+  screen.printText(topLineText(), AfterText::StayOnRow);
   screen.putImage(kBarImageLeft, kBarImageTop, barImage, PutMode::ExclusiveOr);
   screen.drawLine(5, 16, 559, 16, colour::kLightGrey);
 }

@@ -98,12 +98,12 @@ const char* ratingOf(float classification) {
 
 void printAt(Screen& screen, float row, float column, const std::string& text) {
   screen.locate(row, column);
-  screen.printText(text, true);
+  screen.printText(text, AfterText::NextRow);
 }
 
 void printNumberAt(Screen& screen, float row, float column, float value) {
   screen.locate(row, column);
-  screen.printNumber(value, true);
+  screen.printNumber(value, AfterText::NextRow);
 }
 
 // The winner's column is in his colour, the loser's in grey.
@@ -127,8 +127,8 @@ void writeSoldierColumn(Screen& screen, SoldierNumber soldierNumber, const Soldi
 
   const float classification = readBack(cutNumberText(promotions * 100 / 10));
   screen.locate(kClassificationRow, column);
-  screen.printNumber(classification, false);
-  screen.printText(" %", true);
+  screen.printNumber(classification, AfterText::StayOnRow);
+  screen.printText(" %", AfterText::NextRow);
   printAt(screen, kRatingRow, column, std::string(" ") + ratingOf(classification) + " ");
 }
 
@@ -142,8 +142,9 @@ void showBattleReport(GameState& game) {
   }
   screen.setColor(kLayoutColour);
   screen.locate(kTotalRow, kTotalColumn);
-  screen.printText(" TIROS:", false);
-  screen.printNumber(game.soldier(kSoldier1).totalShots + game.soldier(kSoldier2).totalShots, true);
+  screen.printText(" TIROS:", AfterText::StayOnRow);
+  screen.printNumber(game.soldier(kSoldier1).totalShots + game.soldier(kSoldier2).totalShots,
+                     AfterText::NextRow);
   static const std::vector<std::string> labels = [] {
     std::vector<std::string> converted;
     for (const RowLabel& label : kRowLabels) converted.push_back(toCodePage437(label.text));
@@ -166,7 +167,7 @@ void showBattleReport(GameState& game) {
   printAt(screen, kWinnerRow, kClosingColumn, game.soldier(winner).name + winnerText);
   screen.setColor(kLoserColour);
   screen.locate(kLoserRow, kClosingColumn);
-  screen.printText(game.soldier(loser).name + " ", false);
+  screen.printText(game.soldier(loser).name + " ", AfterText::StayOnRow);
   const std::string fate = pickLoserFate(game.machine);
   printAt(screen, kFateRow, kClosingColumn, fate);
 }

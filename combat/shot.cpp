@@ -112,11 +112,11 @@ class FlightMarks : public CourseWatcher {
     game_.tone(y + 900, 0.023f * game_.battle.soundFactor);
     return true;
   }
-  void onBounce(bool offBottom) override {
+  void onBounce(BandEdge edge) override {
     // Off the bottom the trail is wiped before the turn back as well; the second wipe
     // then stops at the step that left the band, and the second segment takes it from
     // there, with whatever colour that step left.
-    if (offBottom) wipeSegment(game_, ShotSegment::First);
+    if (edge == BandEdge::Bottom) wipeSegment(game_, ShotSegment::First);
     wipeSegment(game_, ShotSegment::First);
   }
 

@@ -61,15 +61,15 @@ Meets testPixel(Shot& shot, const Screen& screen, float skyColour, float x, floa
 }
 
 CourseEnd followSecondSegment(Shot& shot, const Screen& screen, float skyColour,
-                              CourseWatcher& watcher, bool offBottom) {
-  if (offBottom) {
+                              CourseWatcher& watcher, BandEdge edge) {
+  if (edge == BandEdge::Bottom) {
     // Off the bottom the shot climbs back from the exit height itself.
     shot.bounceDir = -1;
     shot.bounceOffset = 0;
   }
   shot.segment = ShotSegment::Second;
   shot.trailColour = role::kShotTrail;
-  watcher.onBounce(offBottom);
+  watcher.onBounce(edge);
   shot.bounceT = shot.t;
   shot.bounceY = shot.y;
   const float rise = secondSegmentRise(shot);
@@ -126,8 +126,9 @@ CourseEnd followCourse(Shot& shot, const Screen& screen, float skyColour, Course
     shot.y = p.y;
     const Meets meets = testPixel(shot, screen, skyColour, p.x, p.y);
     if (meets != Meets::Nothing) return {meets, p};
-    if (p.y < kBandTop) return followSecondSegment(shot, screen, skyColour, watcher, false);
-    if (p.y > kBandBottom) return followSecondSegment(shot, screen, skyColour, watcher, true);
+    if (p.y < kBandTop) return followSecondSegment(shot, screen, skyColour, watcher, BandEdge::Top);
+    if (p.y > kBandBottom)
+      return followSecondSegment(shot, screen, skyColour, watcher, BandEdge::Bottom);
     if (beyondEdge(shot, p.x)) return {Meets::Nothing, p};
     if (!watcher.onStep(p.x, p.y)) return {Meets::Nothing, p};
   }

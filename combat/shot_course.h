@@ -32,6 +32,9 @@ StepPoint pointAt(const Shot& shot, ShotSegment segment, float t);
 float markX(ShotSegment segment, const StepPoint& p);
 bool leavesField(const Shot& shot, ShotSegment segment, const StepPoint& p);
 
+// The edges of the band where a shot bounces.
+enum class BandEdge { Top, Bottom };
+
 // What the course does besides following itself.
 class CourseWatcher {
  public:
@@ -39,9 +42,9 @@ class CourseWatcher {
   // A step that met nothing and stays in the field, at the pixel it marks; the flight
   // marks it in shot.trailColour. Returning false ends the course here.
   virtual bool onStep(float x, float y) = 0;
-  // The first segment left the band (off the bottom: offBottom), and shot.t and shot.y
-  // hold its last step; the second segment follows.
-  virtual void onBounce(bool offBottom) { (void)offBottom; }
+  // The first segment left the band at that edge, and shot.t and shot.y hold its last
+  // step; the second segment follows.
+  virtual void onBounce(BandEdge edge) { (void)edge; }
 };
 
 // Where the course ended and what it met there (Meets::Nothing: past the edge or the far

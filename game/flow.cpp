@@ -24,16 +24,6 @@ namespace {
 constexpr float kExitTones = 10, kExitToneStep = 120;
 constexpr float kExitFlightSteps = 170;
 
-struct FlightKey {
-  char key;  // upper case for letters
-  FlightStep step;
-};
-constexpr FlightKey kFlightKeys[] = {
-    {'.', FlightStep::MoveRight},     {',', FlightStep::MoveLeft},
-    {'M', FlightStep::TurnClockwise}, {'K', FlightStep::TurnCounterclockwise},
-    {'H', FlightStep::Climb},         {'P', FlightStep::Descend},
-};
-
 void startProgram(Game& game) {
   Screen& screen = game.screen;
   screen.openScreen();
@@ -92,13 +82,6 @@ Flow waitUnderMessage(Game& game, Flow onSpace) {
       if (const std::optional<Flow> restart = restartFlow(game)) return *restart;
     }
   }
-}
-
-std::optional<FlightStep> flightStepOf(char key) {
-  for (const FlightKey& flight : kFlightKeys) {
-    if (flight.key == key) return flight.step;
-  }
-  return std::nullopt;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ const PlacedText& endMenuText() {
 const std::vector<PlacedText>& historyTexts() {
   static const std::vector<PlacedText> table = inCodePage437({
       {2, 4, colour::kMagenta, "███████  Z  E  V  A  ███████"},
-      {3, 4, colour::kMagenta, "Agosto de 1996", false},
+      {3, 4, colour::kMagenta, "Agosto de 1996", AfterText::StayOnRow},
       {4, 4, colour::kMagenta, "Tudo começou com a vontade de fazer um jogo de duelo para dois,"},
       {5, 4, colour::kMagenta, "envolvendo avioes."},
       {6, 4, colour::kMagenta, "Depois pensei em cenarios de batalha que"},
@@ -41,7 +41,8 @@ const std::vector<PlacedText>& historyTexts() {
       {8, 4, colour::kMagenta, "Comecei a esboçar os desenhos."},
       {9, 4, colour::kMagenta, "O farol saiu da estampa do tapete do banheiro..."},
       {10, 4, colour::kGreen, "██████████████"},
-      {11, 4, colour::kGreen, "Repare que o Big-Ben mostra as horas de Londres!", false},
+      {11, 4, colour::kGreen, "Repare que o Big-Ben mostra as horas de Londres!",
+       AfterText::StayOnRow},
       {12, 4, colour::kGreen, "Consegui concluir mais este jogo e estava dando por encerrado"},
       {13, 4, colour::kGreen, "o ciclo de jogos de tiro, mas..."},
       {14, 4, colour::kGreen, "A ideia de aproveitar a logica do programa para criar algo"},

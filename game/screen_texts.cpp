@@ -13,7 +13,7 @@ std::vector<PlacedText> inCodePage437(std::initializer_list<PlacedText> table) {
 void printPlacedText(Screen& screen, const PlacedText& placed) {
   screen.setColor(placed.colour);
   screen.locate(placed.row, placed.column);
-  screen.printText(placed.text, placed.lineBreak);
+  screen.printText(placed.text, placed.after);
 }
 
 void printPlacedTexts(Screen& screen, const std::vector<PlacedText>& table) {

@@ -14,7 +14,7 @@ struct PlacedText {
   float column;
   float colour;
   std::string text;  // UTF-8 in the tables, code page 437 once converted
-  bool lineBreak = true;
+  AfterText after = AfterText::NextRow;
 };
 
 // Converts a table of UTF-8 texts to code page 437; call once per table.

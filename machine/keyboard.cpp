@@ -20,9 +20,10 @@ bool isPrintable(const std::string& key) {
 
 Keyboard::Keyboard(Backend& backend, Screen& screen) : backend_(backend), screen_(screen) {}
 
-std::string Keyboard::take(bool mayWait) {
+std::string Keyboard::take(Read read) {
   // Only a read that follows an empty read with nothing drawn between is a wait.
-  const bool waiting = mayWait && lastReadEmpty_ && screen_.revision() == revisionAtLastRead_;
+  const bool waiting =
+      read == Read::MayWait && lastReadEmpty_ && screen_.revision() == revisionAtLastRead_;
   // Whether the game idles is the Machine's to tell: it sees the sounds.
   backend_.pollKeys(buffer_, PollState{.waiting = waiting});
   const bool found = !buffer_.empty();
@@ -33,16 +34,16 @@ std::string Keyboard::take(bool mayWait) {
   return key;
 }
 
-std::string Keyboard::readKey() { return take(true); }
+std::string Keyboard::readKey() { return take(Read::MayWait); }
 
-std::string Keyboard::pollKey() { return take(false); }
+std::string Keyboard::pollKey() { return take(Read::Polls); }
 
 std::string Keyboard::readLine() {
   std::string text;
   const int room = std::max(0, Screen::kColumns - screen_.cursorColumn() + 1);
   const std::size_t longest = std::min(kMaxLine, static_cast<std::size_t>(room));
   for (;;) {
-    const std::string key = take(true);
+    const std::string key = take(Read::MayWait);
     if (key.empty()) continue;
     if (key.size() == 1 && key[0] == keys::kEnter) break;
     if (key.size() == 1 && key[0] == keys::kBackspace) {
@@ -51,13 +52,13 @@ std::string Keyboard::readLine() {
       const int row = screen_.cursorRow();
       const int column = std::max(1, screen_.cursorColumn() - 1);
       screen_.locate(row, column);
-      screen_.printText(" ", false);
+      screen_.printText(" ", AfterText::StayOnRow);
       screen_.locate(row, column);
       continue;
     }
     if (!isPrintable(key) || text.size() >= longest) continue;
     text += key;
-    screen_.printText(key, false);
+    screen_.printText(key, AfterText::StayOnRow);
   }
   // The game never reads a line on the last row; stay on it rather than fail.
   screen_.locate(std::min(screen_.cursorRow() + 1, Screen::kRows), 1);

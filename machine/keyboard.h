@@ -40,7 +40,9 @@ class Keyboard {
   }
 
  private:
-  std::string take(bool mayWait);
+  // A read that may count as waiting for a key, or one inside an animation that never does.
+  enum class Read { MayWait, Polls };
+  std::string take(Read read);
 
   Backend& backend_;
   Screen& screen_;

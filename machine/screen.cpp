@@ -230,20 +230,20 @@ bool Screen::drawCharacter(unsigned char character) {
   return changed;
 }
 
-void Screen::printText(std::string_view text, bool lineBreak) {
+void Screen::printText(std::string_view text, AfterText after) {
   bool changed = false;
   for (const char character : text) {
     changed |= drawCharacter(static_cast<unsigned char>(character));
   }
   countChange(changed);
-  if (lineBreak) {
+  if (after == AfterText::NextRow) {
     cursorColumn_ = 1;
     cursorRow_ = std::min(cursorRow_ + 1, kRows);
   }
 }
 
-void Screen::printNumber(float value, bool lineBreak) {
-  printText(numberText(value) + " ", lineBreak);
+void Screen::printNumber(float value, AfterText after) {
+  printText(numberText(value) + " ", after);
 }
 
 void Screen::plot(float x, float y) { plot(x, y, static_cast<float>(foreground_)); }
@@ -316,88 +316,148 @@ void Screen::plotRow(float x, float y, std::span<const std::int8_t> colours) {
   pen_.colour = colours[static_cast<std::size_t>(last - 1)];
 }
 
-// Walks the longer axis one pixel at a time, always from its lower end, and rounds the
-// other axis to the nearest pixel: the same pixels whichever end is given first. Only
-// the part of the longer axis that lies on the screen is walked. The other axis is
-// floor((2 * step * rise + length) / (2 * length)) past its start, kept as a quotient
-// and a remainder that each step moves on by at most one.
-bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
-  long long majorFrom = x1, majorTo = x2, minorFrom = y1, minorTo = y2;
-  long long majorLimit = kWidth - 1;
+namespace {
+
+// A line along its longer axis (the major one), from its lower end.
+struct AxisLine {
+  bool steep;  // y is the major axis
+  long long majorFrom, majorTo, minorFrom, minorTo;
+
+  long long length() const { return majorTo - majorFrom; }
+  long long rise() const { return minorTo - minorFrom; }
+  // The way the minor axis goes along the line.
+  int direction() const { return rise() < 0 ? -1 : 1; }
+  long long majorLimit() const { return steep ? Screen::kHeight - 1 : Screen::kWidth - 1; }
+  long long minorLimit() const { return steep ? Screen::kWidth - 1 : Screen::kHeight - 1; }
+  // The minor axis at a major position, rounded to the nearest pixel.
+  long long minorAt(long long major) const {
+    return minorFrom + floorDivide(2 * (major - majorFrom) * rise() + length(), 2 * length());
+  }
+};
+
+AxisLine alongLongerAxis(int x1, int y1, int x2, int y2) {
   const bool steep =
       std::llabs(static_cast<long long>(y2) - y1) > std::llabs(static_cast<long long>(x2) - x1);
-  if (steep) {
-    std::swap(majorFrom, minorFrom);
-    std::swap(majorTo, minorTo);
-    majorLimit = kHeight - 1;
+  AxisLine line = steep ? AxisLine{true, y1, y2, x1, x2} : AxisLine{false, x1, x2, y1, y2};
+  if (line.majorFrom > line.majorTo) {
+    std::swap(line.majorFrom, line.majorTo);
+    std::swap(line.minorFrom, line.minorTo);
   }
-  if (majorFrom > majorTo) {
-    std::swap(majorFrom, majorTo);
-    std::swap(minorFrom, minorTo);
+  return line;
+}
+
+// The rounding of the minor axis along the major one, from a major position on: a
+// quotient past the line's start and a remainder, which each major step moves on.
+class MinorStep {
+ public:
+  MinorStep(const AxisLine& line, long long major)
+      : increment_(2 * line.rise()), denominator_(2 * line.length()) {
+    const long long numerator = 2 * (major - line.majorFrom) * line.rise() + line.length();
+    // A line that starts on the screen starts at quotient 0 and half the denominator.
+    startQuotient_ = major == line.majorFrom ? 0 : floorDivide(numerator, denominator_);
+    remainder_ = numerator - startQuotient_ * denominator_;
   }
-  const long long length = majorTo - majorFrom;
-  const long long rise = minorTo - minorFrom;
-  const long long first = std::max(majorFrom, 0LL);
-  const long long last = std::min(majorTo, majorLimit);
+
+  long long startQuotient() const { return startQuotient_; }
+
+  // The next major step: `moveOn` where the minor axis moves one pixel on, toward the
+  // line's end.
+  template <typename MoveOn>
+  void next(MoveOn moveOn) {
+    remainder_ += increment_;
+    if (remainder_ >= denominator_) {
+      remainder_ -= denominator_;
+      moveOn();
+    } else if (remainder_ < 0) {
+      remainder_ += denominator_;
+      moveOn();
+    }
+  }
+
+ private:
+  long long increment_, denominator_, startQuotient_ = 0, remainder_ = 0;
+};
+
+bool walkOnScreen(std::uint8_t* pixels, const AxisLine& along, long long first, long long last,
+                  MinorStep step, std::uint8_t value) {
+  const std::ptrdiff_t majorStride = along.steep ? Screen::kWidth : 1;
+  const std::ptrdiff_t minorStride = (along.steep ? 1 : Screen::kWidth) * along.direction();
+  const long long firstMinor = along.minorFrom + step.startQuotient();
+  std::uint8_t* at = pixels + (along.steep ? first * Screen::kWidth + firstMinor
+                                           : firstMinor * Screen::kWidth + first);
+  bool changed = false;
+  for (long long count = last - first + 1; count > 0; --count, at += majorStride) {
+    changed |= *at != value;
+    *at = value;
+    step.next([&] { at += minorStride; });
+  }
+  return changed;
+}
+
+bool walkClipped(std::uint8_t* pixels, const AxisLine& along, long long first, long long last,
+                 MinorStep step, std::uint8_t value) {
+  bool changed = false;
+  long long minor = along.minorFrom + step.startQuotient();
+  for (long long major = first; major <= last; ++major) {
+    const long long x = along.steep ? minor : major;
+    const long long y = along.steep ? major : minor;
+    if (onScreen(x, y)) {
+      std::uint8_t& pixel = pixels[y * Screen::kWidth + x];
+      changed |= pixel != value;
+      pixel = value;
+    }
+    step.next([&] { minor += along.direction(); });
+  }
+  return changed;
+}
+
+}  // namespace
+
+// Walks the longer axis one pixel at a time, always from its lower end, and rounds the
+// other axis to the nearest pixel: the same pixels whichever end is given first. Only
+// the part of the longer axis that lies on the screen is walked.
+bool Screen::line(int x1, int y1, int x2, int y2, int colour) {
+  const AxisLine along = alongLongerAxis(x1, y1, x2, y2);
+  const long long first = std::max(along.majorFrom, 0LL);
+  const long long last = std::min(along.majorTo, along.majorLimit());
   if (first > last) return false;
   const auto value = static_cast<std::uint8_t>(colour);
   // Level lines (and single points) are one run of a row; every other line is longer than 0.
-  if (rise == 0 && !steep) {
-    if (minorFrom < 0 || minorFrom >= kHeight) return false;
-    return paintRun(pixels_.data() + minorFrom * kWidth + first, static_cast<int>(last - first + 1),
-                    value);
+  if (along.rise() == 0 && !along.steep) {
+    if (along.minorFrom < 0 || along.minorFrom >= kHeight) return false;
+    return paintRun(pixels_.data() + along.minorFrom * kWidth + first,
+                    static_cast<int>(last - first + 1), value);
   }
-  const long long denominator = 2 * length;
-  const long long startNumerator = 2 * (first - majorFrom) * rise + length;
-  // A line that starts on the screen starts at quotient 0 and half the denominator.
-  long long quotient = first == majorFrom ? 0 : floorDivide(startNumerator, denominator);
-  long long remainder = startNumerator - quotient * denominator;
-  const long long increment = 2 * rise;
-  bool changed = false;
+  MinorStep step(along, first);
   // The other axis only grows (or only shrinks) along the line: when it is on the screen at
   // both ends of the walk, every pixel is, and the walk needs no checks.
-  const long long minorLimit = steep ? kWidth - 1 : kHeight - 1;
-  const long long firstMinor = minorFrom + quotient;
-  const long long lastMinor =
-      last == majorTo
-          ? minorTo
-          : minorFrom + floorDivide(2 * (last - majorFrom) * rise + length, denominator);
-  if (std::min(firstMinor, lastMinor) >= 0 && std::max(firstMinor, lastMinor) <= minorLimit) {
-    const std::ptrdiff_t majorStride = steep ? kWidth : 1;
-    const std::ptrdiff_t minorStride = (steep ? 1 : kWidth) * (rise < 0 ? -1 : 1);
-    std::ptrdiff_t at = steep ? first * kWidth + firstMinor : firstMinor * kWidth + first;
-    for (long long major = first; major <= last; ++major, at += majorStride) {
-      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(at)];
-      changed |= pixel != value;
-      pixel = value;
-      remainder += increment;
-      if (remainder >= denominator) {
-        remainder -= denominator;
-        at += minorStride;
-      } else if (remainder < 0) {
-        remainder += denominator;
-        at += minorStride;
-      }
-    }
-    return changed;
+  const long long firstMinor = along.minorFrom + step.startQuotient();
+  const long long lastMinor = last == along.majorTo ? along.minorTo : along.minorAt(last);
+  if (std::min(firstMinor, lastMinor) >= 0 &&
+      std::max(firstMinor, lastMinor) <= along.minorLimit()) {
+    return walkOnScreen(pixels_.data(), along, first, last, step, value);
   }
-  for (long long major = first; major <= last; ++major) {
-    const long long minor = minorFrom + quotient;
-    const long long x = steep ? minor : major;
-    const long long y = steep ? major : minor;
-    if (onScreen(x, y)) {
-      std::uint8_t& pixel = pixels_[static_cast<std::size_t>(y) * kWidth + x];
-      changed |= pixel != value;
-      pixel = value;
-    }
-    remainder += increment;
-    if (remainder >= denominator) {
-      remainder -= denominator;
-      ++quotient;
-    } else if (remainder < 0) {
-      remainder += denominator;
-      --quotient;
-    }
+  return walkClipped(pixels_.data(), along, first, last, step, value);
+}
+
+bool Screen::boxOutline(int left, int top, int right, int bottom, int colour) {
+  bool changed = line(left, top, right, top, colour);
+  changed |= line(right, top, right, bottom, colour);
+  changed |= line(right, bottom, left, bottom, colour);
+  changed |= line(left, bottom, left, top, colour);
+  return changed;
+}
+
+bool Screen::filledBox(int left, int top, int right, int bottom, int colour) {
+  const int fromX = std::max(std::min(left, right), 0);
+  const int toX = std::min(std::max(left, right), kWidth - 1);
+  const int fromY = std::max(std::min(top, bottom), 0);
+  const int toY = std::min(std::max(top, bottom), kHeight - 1);
+  if (fromX > toX) return false;
+  bool changed = false;
+  for (int y = fromY; y <= toY; ++y) {
+    changed |= paintRun(pixels_.data() + static_cast<std::size_t>(y) * kWidth + fromX,
+                        toX - fromX + 1, static_cast<std::uint8_t>(colour));
   }
   return changed;
 }
@@ -409,31 +469,17 @@ void Screen::drawLine(float x1, float y1, float x2, float y2, float colour, Line
   const int right = roundToWhole(x2);
   const int bottom = roundToWhole(y2);
   pen_.colour = wholeColour;
-  bool changed = false;
   switch (kind) {
     case LineKind::Line:
-      changed = line(left, top, right, bottom, wholeColour);
+      countChange(line(left, top, right, bottom, wholeColour));
       break;
     case LineKind::Box:
-      changed |= line(left, top, right, top, wholeColour);
-      changed |= line(right, top, right, bottom, wholeColour);
-      changed |= line(right, bottom, left, bottom, wholeColour);
-      changed |= line(left, bottom, left, top, wholeColour);
+      countChange(boxOutline(left, top, right, bottom, wholeColour));
       break;
-    case LineKind::FilledBox: {
-      const int fromX = std::max(std::min(left, right), 0);
-      const int toX = std::min(std::max(left, right), kWidth - 1);
-      const int fromY = std::max(std::min(top, bottom), 0);
-      const int toY = std::min(std::max(top, bottom), kHeight - 1);
-      if (fromX > toX) break;
-      for (int y = fromY; y <= toY; ++y) {
-        changed |= paintRun(pixels_.data() + static_cast<std::size_t>(y) * kWidth + fromX,
-                            toX - fromX + 1, static_cast<std::uint8_t>(wholeColour));
-      }
+    case LineKind::FilledBox:
+      countChange(filledBox(left, top, right, bottom, wholeColour));
       break;
-    }
   }
-  countChange(changed);
 }
 
 // One quarter of the ellipse outline, from the top (0, ry) to the right end (rx, 0), each
@@ -494,6 +540,102 @@ const std::vector<Screen::Offset>& Screen::quarterOutline(double rx, double ry) 
   return slot.points;
 }
 
+template <typename Keep>
+bool Screen::paintOutline(const std::vector<Offset>& quarter, int cx, int cy, int colour,
+                          Keep keep) {
+  static constexpr Offset kMirrors[] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+  const auto paintEach = [&](auto paint) {
+    for (const Offset& point : quarter) {
+      for (const Offset& mirror : kMirrors) {
+        const int x = mirror.x * point.x;
+        const int y = mirror.y * point.y;
+        if (keep(x, y)) paint(x, y);
+      }
+    }
+  };
+  bool changed = false;
+  // An outline wholly on the screen needs no check of its pixels.
+  const long long halfWidth = quarter.back().x;
+  const long long halfHeight = quarter.front().y;
+  if (cx - halfWidth >= 0 && cx + halfWidth < kWidth && cy - halfHeight >= 0 &&
+      cy + halfHeight < kHeight) {
+    const auto value = static_cast<std::uint8_t>(colour);
+    std::uint8_t* const centre = pixels_.data() + static_cast<std::ptrdiff_t>(cy) * kWidth + cx;
+    paintEach([&](int x, int y) {
+      std::uint8_t& pixel = centre[-y * kWidth + x];
+      changed |= pixel != value;
+      pixel = value;
+    });
+  } else {
+    paintEach([&](int x, int y) { changed |= writePixel(cx + x, cy - y, colour); });
+  }
+  return changed;
+}
+
+namespace {
+
+// The part of an ellipse's outline from one angle to another, counterclockwise, with half
+// a pixel of slack at each end so that it reaches the pixels at its ends.
+class Arc {
+ public:
+  Arc(double start, double end, double rx, double ry)
+      : start_(start),
+        slack_(0.5 / std::max({rx, ry, 1.0})),
+        width_((end >= start ? end - start : end - start + kTwoPi) + 2 * slack_),
+        // The angle of a point is its parameter on the ellipse; a flat ellipse still needs one.
+        scaleX_(std::max(rx, 1e-6)),
+        scaleY_(std::max(ry, 1e-6)),
+        firstX_(std::cos(start - slack_)),
+        firstY_(std::sin(start - slack_)),
+        lastX_(std::cos(start - slack_ + width_)),
+        lastY_(std::sin(start - slack_ + width_)) {}
+
+  bool whole() const { return width_ >= kTwoPi; }
+
+  // A point's side of each end of the arc is the sign of its cross product with the end's
+  // direction, which costs no arc tangent. Only a point within a hair of an end's line
+  // (where rounding could tell the two ways apart) takes the exact angle.
+  bool contains(int x, int y) const {
+    const double px = x * scaleY_;
+    const double py = y * scaleX_;
+    const double pastFirst = firstX_ * py - firstY_ * px;
+    const double pastLast = lastX_ * py - lastY_ * px;
+    const double hair = 1e-9 * (std::fabs(px) + std::fabs(py));
+    if (std::fabs(pastFirst) <= hair || std::fabs(pastLast) <= hair) return containsExactly(x, y);
+    return width_ <= std::numbers::pi ? pastFirst > 0 && pastLast < 0
+                                      : pastFirst > 0 || pastLast < 0;
+  }
+
+ private:
+  bool containsExactly(int x, int y) const {
+    const double angle = std::atan2(y * scaleX_, x * scaleY_);
+    double fromStart = std::fmod(angle - start_ + slack_, kTwoPi);
+    if (fromStart < 0) fromStart += kTwoPi;
+    return fromStart <= width_;
+  }
+
+  double start_, slack_, width_, scaleX_, scaleY_, firstX_, firstY_, lastX_, lastY_;
+};
+
+constexpr auto everyPoint = [](int, int) { return true; };
+
+}  // namespace
+
+bool Screen::drawArc(const std::vector<Offset>& quarter, int cx, int cy, int colour, double rx,
+                     double ry, float startAngle, double endAngle) {
+  const double start = normalisedAngle(startAngle);
+  const double end = normalisedAngle(endAngle);
+  const Arc arc(start, end, rx, ry);
+  bool changed = arc.whole() ? paintOutline(quarter, cx, cy, colour, everyPoint)
+                             : paintOutline(quarter, cx, cy, colour,
+                                            [&arc](int x, int y) { return arc.contains(x, y); });
+  for (const double angle : {start, end}) {
+    changed |= writePixel(cx + roundToWhole(rx * std::cos(angle)),
+                          cy - roundToWhole(ry * std::sin(angle)), colour);
+  }
+  return changed;
+}
+
 void Screen::drawCircle(float centreX, float centreY, float radius, float colour,
                         std::optional<float> startAngle, std::optional<float> endAngle,
                         std::optional<float> aspect) {
@@ -511,88 +653,12 @@ void Screen::drawCircle(float centreX, float centreY, float radius, float colour
   const bool kept = rx < kLargestKeptRadius && ry < kLargestKeptRadius;
   if (!kept) unkept = walkQuarter(rx, ry);
   const std::vector<Offset>& quarter = kept ? quarterOutline(rx, ry) : unkept;
-  const Offset mirrors[] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
-
-  bool changed = false;
-  // An outline wholly on the screen needs no check of its pixels.
-  const long long halfWidth = quarter.back().x;
-  const long long halfHeight = quarter.front().y;
-  const bool unclipped = cx - halfWidth >= 0 && cx + halfWidth < kWidth && cy - halfHeight >= 0 &&
-                         cy + halfHeight < kHeight;
   if (!startAngle && !endAngle) {
-    if (unclipped) {
-      const auto value = static_cast<std::uint8_t>(wholeColour);
-      std::uint8_t* const centre = pixels_.data() + static_cast<std::ptrdiff_t>(cy) * kWidth + cx;
-      for (const Offset& point : quarter) {
-        for (const Offset& mirror : mirrors) {
-          std::uint8_t& pixel = centre[-mirror.y * point.y * kWidth + mirror.x * point.x];
-          changed |= pixel != value;
-          pixel = value;
-        }
-      }
-    } else {
-      for (const Offset& point : quarter) {
-        for (const Offset& mirror : mirrors) {
-          changed |= writePixel(cx + mirror.x * point.x, cy - mirror.y * point.y, wholeColour);
-        }
-      }
-    }
-    countChange(changed);
+    countChange(paintOutline(quarter, cx, cy, wholeColour, everyPoint));
     return;
   }
-
-  const double start = normalisedAngle(startAngle.value_or(0.0f));
-  const double end = normalisedAngle(endAngle ? static_cast<double>(*endAngle) : kTwoPi);
-  const double span = end >= start ? end - start : end - start + kTwoPi;
-  // Half a pixel of slack at each end, so that the arc reaches the pixels at its ends.
-  const double slack = 0.5 / std::max({rx, ry, 1.0});
-  const bool whole = span + 2 * slack >= kTwoPi;
-  // The angle of a point is its parameter on the ellipse; a flat ellipse still needs one.
-  const double scaleX = std::max(rx, 1e-6);
-  const double scaleY = std::max(ry, 1e-6);
-  const double width = span + 2 * slack;
-  auto exactlyInArc = [&](int x, int y) {
-    const double angle = std::atan2(y * scaleX, x * scaleY);
-    double fromStart = std::fmod(angle - start + slack, kTwoPi);
-    if (fromStart < 0) fromStart += kTwoPi;
-    return fromStart <= width;
-  };
-  // A point's side of each end of the arc is the sign of its cross product with the end's
-  // direction, which costs no arc tangent. Only a point within a hair of an end's line
-  // (where rounding could tell the two ways apart) takes the exact angle.
-  const double first = start - slack;
-  const double firstX = std::cos(first), firstY = std::sin(first);
-  const double lastX = std::cos(first + width), lastY = std::sin(first + width);
-  auto inArc = [&](int x, int y) {
-    const double px = x * scaleY;
-    const double py = y * scaleX;
-    const double pastFirst = firstX * py - firstY * px;
-    const double pastLast = lastX * py - lastY * px;
-    const double hair = 1e-9 * (std::fabs(px) + std::fabs(py));
-    if (std::fabs(pastFirst) <= hair || std::fabs(pastLast) <= hair) return exactlyInArc(x, y);
-    return width <= std::numbers::pi ? pastFirst > 0 && pastLast < 0
-                                     : pastFirst > 0 || pastLast < 0;
-  };
-  const auto value = static_cast<std::uint8_t>(wholeColour);
-  for (const Offset& point : quarter) {
-    for (const Offset& mirror : mirrors) {
-      const int x = mirror.x * point.x;
-      const int y = mirror.y * point.y;
-      if (!whole && !inArc(x, y)) continue;
-      if (unclipped) {
-        std::uint8_t& pixel = pixels_[static_cast<std::size_t>(cy - y) * kWidth + (cx + x)];
-        changed |= pixel != value;
-        pixel = value;
-      } else {
-        changed |= writePixel(cx + x, cy - y, wholeColour);
-      }
-    }
-  }
-  for (const double angle : {start, end}) {
-    changed |= writePixel(cx + roundToWhole(rx * std::cos(angle)),
-                          cy - roundToWhole(ry * std::sin(angle)), wholeColour);
-  }
-  countChange(changed);
+  countChange(drawArc(quarter, cx, cy, wholeColour, rx, ry, startAngle.value_or(0.0f),
+                      endAngle ? static_cast<double>(*endAngle) : kTwoPi));
 }
 
 // Scanline fill with an explicit stack of seeds, one for each open run next to a painted

@@ -16,6 +16,8 @@ namespace zeva {
 
 enum class LineKind { Line, Box, FilledBox };
 enum class PutMode { Replace, ExclusiveOr };
+// Where the text cursor goes after a print: on after the text, or to the next row.
+enum class AfterText { StayOnRow, NextRow };
 
 // The pen of the drawing strings: a pixel plus a sub-pixel fraction in 1/256 steps.
 struct Pen {
@@ -52,8 +54,8 @@ class Screen {
   int cursorColumn() const { return cursorColumn_; }
 
   // Text is code page 437 bytes (see codepage.h). Each character fills its whole cell.
-  void printText(std::string_view text, bool lineBreak);
-  void printNumber(float value, bool lineBreak);
+  void printText(std::string_view text, AfterText after);
+  void printNumber(float value, AfterText after);
 
   void plot(float x, float y);
   void plot(float x, float y, float colour);
@@ -90,6 +92,8 @@ class Screen {
   // These return whether a pixel changed; the public operations count the change once.
   bool writePixel(int x, int y, int colour);
   bool line(int x1, int y1, int x2, int y2, int colour);
+  bool boxOutline(int left, int top, int right, int bottom, int colour);
+  bool filledBox(int left, int top, int right, int bottom, int colour);
   bool drawCharacter(unsigned char character);
   void fillRegion(int x, int y, int fillColour, int borderColour);
   void countChange(bool changed);
@@ -99,6 +103,11 @@ class Screen {
     int y;  // upwards, as in the angle convention
   };
   static std::vector<Offset> walkQuarter(double rx, double ry);
+  // The outline from a quarter mirrored four ways around (cx, cy), each point `keep` takes.
+  template <typename Keep>
+  bool paintOutline(const std::vector<Offset>& quarter, int cx, int cy, int colour, Keep keep);
+  bool drawArc(const std::vector<Offset>& quarter, int cx, int cy, int colour, double rx, double ry,
+               float startAngle, double endAngle);
   // The quarters of the last few ellipses: a jet's sight or a cloud is drawn again and again.
   const std::vector<Offset>& quarterOutline(double rx, double ry);
   struct Quarter {

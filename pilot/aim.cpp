@@ -24,8 +24,6 @@ constexpr float kBounceShift = 2;
 // Beyond the target's own reach: the rounding of pixels and the slope's 3.14.
 constexpr float kAngleMargin = 0.5f;
 
-float degreesOf(float radians) { return radians * 180.0f / std::numbers::pi_v<float>; }
-
 // Follows a course until it has passed the target, noting how near it came.
 class NearestApproach : public CourseWatcher {
  public:
@@ -82,15 +80,17 @@ float angleThrough(SoldierNumber shooter, float x, float y, float tx, float ty) 
   return turned / kSlopePerDegree;
 }
 
+float degreesOf(float radians) { return radians * 180.0f / std::numbers::pi_v<float>; }
+
 std::vector<float> anglesToward(SoldierNumber shooter, float x, float y, float tx, float ty,
-                                float reach, bool centresOnly) {
+                                float reach, AngleWindow window) {
   const FlightLimits& limits = flightLimitsOf(shooter);
   std::vector<float> angles;
   for (const auto& [lineX, lineY] : aimPointsOf(tx, ty)) {
     if (lineX == x) continue;
     const float centre = angleThrough(shooter, x, y, lineX, lineY);
     const float length = std::hypot(lineX - x, lineY - y);
-    const float half = centresOnly
+    const float half = window == AngleWindow::NextToLine
                            ? kNoseTurnStep
                            : degreesOf(std::asin(std::min(1.0f, reach / length))) + kAngleMargin;
     const float first = std::ceil((centre - half) / kNoseTurnStep) * kNoseTurnStep;

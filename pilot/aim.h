@@ -47,12 +47,18 @@ float riseAt(float angle);
 // The angle whose course from (x, y) runs through (tx, ty), before the jet's limits.
 float angleThrough(SoldierNumber shooter, float x, float y, float tx, float ty);
 
+// Radians in degrees with the true pi: the pilot's own geometry, not the shots' 3.14.
+float degreesOf(float radians);
+
+// Which angles around a line toward a target are looked at: the two next to it, or all
+// those whose courses may pass within reach of the target.
+enum class AngleWindow { NextToLine, Whole };
+
 // The angles on the turn keys' half-degree grid whose courses from (x, y) may pass within
 // `reach` pixels of (tx, ty): around the straight line and the lines bounced off the top
-// and off the bottom of the band, within the jet's limits. With `centresOnly`, only the
-// angles next to each line.
+// and off the bottom of the band, within the jet's limits.
 std::vector<float> anglesToward(SoldierNumber shooter, float x, float y, float tx, float ty,
-                                float reach, bool centresOnly);
+                                float reach, AngleWindow window);
 
 // What a bomb released now, with the helicopter at x, would meet as it falls (as long as
 // the helicopter keeps a pace of one pixel a step).

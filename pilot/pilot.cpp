@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "combat/helicopter.h"
 #include "combat/jet.h"
 #include "game/game.h"
+#include "game/key_reading.h"
 #include "machine/keyboard.h"
 #include "pilot/aim.h"
 #include "pilot/search.h"
@@ -34,7 +36,7 @@ struct Skill {
   double wastedMoveOdds;  // how often a flight step serves nothing
   int releaseError;       // the largest error of a bomb's release, in pixels
   bool dodges;            // flies out of the enemy's lines when it has no shot
-  bool digs;              // with no line anywhere, shoots a way through the scenery
+  WithoutHit withoutHit;  // with no line anywhere, whether it shoots a way through the scenery
 };
 // Level 3's course steps a turn: its decisions stay under 50 ms. The page's build follows
 // a course more slowly (bench/README.md), and so looks a little less far.
@@ -47,46 +49,34 @@ constexpr long kBestStepBudget = 800'000;
 // decision well under 50 ms.
 constexpr Skill kSkills[3] = {
     {12,
-     {.finestStride = 4, .wholeWindows = false, .stepBudget = 100'000},
+     {.finestStride = 4, .angles = AngleWindow::NextToLine, .stepBudget = 100'000},
      4,
      0.4,
      6,
      false,
-     false},
-    {40, {.finestStride = 2, .wholeWindows = true, .stepBudget = 600'000}, 2, 0.15, 3, true, true},
+     WithoutHit::PassNearest},
+    {40,
+     {.finestStride = 2, .angles = AngleWindow::Whole, .stepBudget = 600'000},
+     2,
+     0.15,
+     3,
+     true,
+     WithoutHit::Dig},
     {140,
-     {.finestStride = 1, .wholeWindows = true, .stepBudget = kBestStepBudget},
+     {.finestStride = 1, .angles = AngleWindow::Whole, .stepBudget = kBestStepBudget},
      0,
      0,
      0,
      true,
-     true}};
+     WithoutHit::Dig}};
 
 const std::string kEnter(1, keys::kEnter);
 const std::string kEscape(1, keys::kEscape);
 const std::string kSpace = " ";
 const std::string kShieldKey = "e";
 
-std::string flightKey(FlightStep step) {
-  switch (step) {
-    case FlightStep::MoveRight:
-      return ".";
-    case FlightStep::MoveLeft:
-      return ",";
-    case FlightStep::Climb:
-      return keys::extended(keys::kUp);
-    case FlightStep::Descend:
-      return keys::extended(keys::kDown);
-    case FlightStep::TurnClockwise:
-      return keys::extended(keys::kRight);
-    case FlightStep::TurnCounterclockwise:
-      return keys::extended(keys::kLeft);
-  }
-  return "";
-}
-
 void repeatKey(std::deque<std::string>& keys, FlightStep step, float count) {
-  for (float i = 0; i < count; ++i) keys.push_back(flightKey(step));
+  for (float i = 0; i < count; ++i) keys.push_back(flightKeyOf(step));
 }
 
 // Draws straight from the generator's numbers, which every standard library gives alike;
@@ -99,6 +89,33 @@ int drawBetween(std::mt19937& generator, int lowest, int highest) {
 bool drawWithOdds(std::mt19937& generator, double odds) {
   constexpr double kGeneratorRange = 4294967296.0;  // 2 to the 32
   return static_cast<double>(generator()) < odds * kGeneratorRange;
+}
+
+// The nearest place around the jet, within `most` flight steps, that none of the enemy's
+// lines passes over. Both signs of a zero offset are looked at, and each look counts
+// toward the bound on them.
+std::optional<Pose> placeOutOfLines(const Game& game, SoldierNumber soldier, int most) {
+  const Jet& jet = game.jet(soldier);
+  const FlightLimits& flight = flightLimitsOf(soldier);
+  int tries = 0;
+  for (int moves = kEscapeStride; moves <= most; moves += kEscapeStride) {
+    for (int side = 0; side <= moves; side += kEscapeStride) {
+      for (const float dx : {static_cast<float>(side), -static_cast<float>(side)}) {
+        for (const float dy :
+             {static_cast<float>(moves - side), -static_cast<float>(moves - side)}) {
+          const float toX = jet.x + dx, toY = jet.y + dy;
+          if (toX < flight.minX || toX > flight.maxX || toY < kCeilingY ||
+              toY > game.battle.floorY) {
+            continue;
+          }
+          if (tries >= kMostEscapeTries) return std::nullopt;
+          ++tries;
+          if (!enemyHasLineOn(game, soldier, toX, toY)) return Pose{toX, toY, jet.angle};
+        }
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -186,34 +203,15 @@ void Pilot::planFlight(const Game& game) {
   limits.moves = std::min(spare, skill.mostMoves);
 
   const auto start = Clock::now();
-  const Plan plan = findPlan(game, settings_.soldier, limits, courses_, skill.digs);
+  const Plan plan = findPlan(game, settings_.soldier, limits, courses_, skill.withoutHit);
   planHits_ = plan.hits();
   float x = plan.pose.x, y = plan.pose.y;
   if (!planHits_ && skill.dodges && enemyHasLineOn(game, settings_.soldier, x, y)) {
     // No shot, and the enemy has one: the nearest place out of its lines.
-    const int most = std::min(spare, kMostEscapeMoves);
-    const FlightLimits& flight = flightLimitsOf(settings_.soldier);
-    bool out = false;
-    int tries = 0;
-    for (int moves = kEscapeStride; moves <= most && !out; moves += kEscapeStride) {
-      for (int side = 0; side <= moves && !out; side += kEscapeStride) {
-        for (const float dx : {static_cast<float>(side), -static_cast<float>(side)}) {
-          for (const float dy :
-               {static_cast<float>(moves - side), -static_cast<float>(moves - side)}) {
-            const float toX = jet.x + dx, toY = jet.y + dy;
-            if (out || tries >= kMostEscapeTries || toX < flight.minX || toX > flight.maxX ||
-                toY < kCeilingY || toY > game.battle.floorY) {
-              continue;
-            }
-            ++tries;
-            if (!enemyHasLineOn(game, settings_.soldier, toX, toY)) {
-              x = toX;
-              y = toY;
-              out = true;
-            }
-          }
-        }
-      }
+    if (const std::optional<Pose> out =
+            placeOutOfLines(game, settings_.soldier, std::min(spare, kMostEscapeMoves))) {
+      x = out->x;
+      y = out->y;
     }
   }
   timed(secondsSince(start));
@@ -237,7 +235,7 @@ void Pilot::flyTo(const Game& game, float x, float y) {
 bool Pilot::needsShield(const Game& game) {
   // A shot that hits ends the sortie: no shield is needed after it.
   if (game.soldier(settings_.soldier).shields <= 0) return false;
-  if (planFromHere(game, settings_.soldier, courses_, false).hits()) return false;
+  if (planFromHere(game, settings_.soldier, courses_, WithoutHit::PassNearest).hits()) return false;
   const Jet& jet = game.jet(settings_.soldier);
   return enemyHasLineOn(game, settings_.soldier, jet.x, jet.y);
 }
@@ -246,7 +244,7 @@ void Pilot::planAim(const Game& game) {
   const Jet& jet = game.jet(settings_.soldier);
   const auto start = Clock::now();
   const Skill& skill = kSkills[settings_.level - 1];
-  const Plan plan = planFromHere(game, settings_.soldier, courses_, skill.digs);
+  const Plan plan = planFromHere(game, settings_.soldier, courses_, skill.withoutHit);
   float angle = plan.pose.angle;
   if (skill.aimError > 0) {
     // A person aims for the middle of what hits, and misses by a little; never into a

@@ -33,12 +33,14 @@ constexpr int kPlacesPerLine = 6;
 // earlier ones missed, among the plans with fewer keys than the best so far.
 struct Pass {
   int stride;
-  bool wholeWindows;
+  AngleWindow angles;
   int mostMoves;
 };
 constexpr int kAll = std::numeric_limits<int>::max();
-constexpr Pass kPasses[] = {{1, true, 16},  {8, false, kAll}, {4, false, kAll},
-                            {2, false, 48}, {4, true, kAll},  {2, true, 48}};
+constexpr AngleWindow kNextToLine = AngleWindow::NextToLine;
+constexpr AngleWindow kWhole = AngleWindow::Whole;
+constexpr Pass kPasses[] = {{1, kWhole, 16},      {8, kNextToLine, kAll}, {4, kNextToLine, kAll},
+                            {2, kNextToLine, 48}, {4, kWhole, kAll},      {2, kWhole, 48}};
 // The places a shot that digs is tried from lie this far apart, with the angles next to
 // each line, in a budget of its own: this share of the search's. A coarse grid reaches
 // all the places the fuel allows, and a thinner wall far off takes fewer shots than the
@@ -56,10 +58,9 @@ float reachOf(const Game& game) { return game.battle.jetSize + kReachBeyondSize;
 
 // The angles toward the enemy from (x, y), those with the fewest turns first.
 std::vector<float> anglesByTurns(const Game& game, SoldierNumber shooter, float x, float y,
-                                 bool wholeWindows) {
+                                 AngleWindow window) {
   const Jet& enemy = game.jet(shooter.other());
-  std::vector<float> angles =
-      anglesToward(shooter, x, y, enemy.x, enemy.y, reachOf(game), !wholeWindows);
+  std::vector<float> angles = anglesToward(shooter, x, y, enemy.x, enemy.y, reachOf(game), window);
   const float current = game.jet(shooter).angle;
   std::stable_sort(angles.begin(), angles.end(), [current](float a, float b) {
     return turnsBetween(current, a) < turnsBetween(current, b);
@@ -67,10 +68,19 @@ std::vector<float> anglesByTurns(const Game& game, SoldierNumber shooter, float 
   return angles;
 }
 
+// A place the jet may fly to, and the flight steps it takes.
+struct Place {
+  float x, y;
+  int moves;
+};
+
+// The lines through the middle of the enemy jet, or those through the rest of it.
+enum class Through { Middle, RestOfJet };
+
 class Search {
  public:
   Search(const Game& game, SoldierNumber shooter, const SearchLimits& limits, CourseCache& cache,
-         bool digs)
+         WithoutHit withoutHit)
       : game_(game),
         shooter_(shooter),
         jet_(game.jet(shooter)),
@@ -78,45 +88,41 @@ class Search {
         limits_(limits),
         cache_(cache),
         budgetEnd_(cache.stepsFollowed() + limits.stepBudget),
-        digs_(digs) {
+        withoutHit_(withoutHit) {
     best_.pose = {jet_.x, jet_.y, jet_.angle};
   }
 
   Plan run() {
-    tryPosition(jet_.x, jet_.y, 0, true);
+    tryPosition({jet_.x, jet_.y, 0}, AngleWindow::Whole);
     if (limits_.moves > 0) {
-      linePass(true);
-      if (limits_.wholeWindows) linePass(false);
+      linePass(Through::Middle);
+      if (limits_.angles == AngleWindow::Whole) linePass(Through::RestOfJet);
     }
     for (const Pass& pass : kPasses) {
       if (pass.stride < limits_.finestStride) continue;
-      if (pass.wholeWindows && !limits_.wholeWindows) continue;
+      if (pass.angles == AngleWindow::Whole && limits_.angles != AngleWindow::Whole) continue;
       if (!passOver(pass)) break;
     }
     if (found_) return best_;
-    Plan plan = nearestMiss();
-    if (digs_ && limits_.moves > 0) digFrom(plan);
+    Plan plan = planFromHere(game_, shooter_, cache_, withoutHit_);
+    if (withoutHit_ == WithoutHit::Dig && limits_.moves > 0) digFrom(plan);
     return plan;
   }
 
  private:
-  // False once the budget is spent.
-  bool passOver(const Pass& pass) {
-    const int most = std::min(limits_.moves, pass.mostMoves);
-    for (int moves = pass.stride; moves <= most; moves += pass.stride) {
-      if (found_ && moves >= best_.keys()) return true;
-      // Climbing and descending first: over or under the scenery between the jets.
-      for (int side = 0; side <= moves; side += pass.stride) {
+  // Visits the places in the field `stride`, 2 `stride`, ... up to `most` flight steps from
+  // the jet, each once, ring by ring; in a ring climbing and descending first: over or
+  // under the scenery between the jets. False when the visitor ended the walk.
+  template <typename Visit>
+  bool walkRings(int stride, int most, Visit visit) const {
+    for (int moves = stride; moves <= most; moves += stride) {
+      for (int side = 0; side <= moves; side += stride) {
         const int rise = moves - side;
         for (const int dx : {side, -side}) {
           for (const int dy : {rise, -rise}) {
-            if (spent()) return false;
             const float x = jet_.x + static_cast<float>(dx);
             const float y = jet_.y + static_cast<float>(dy);
-            if (x < flight_.minX || x > flight_.maxX || y < kCeilingY || y > game_.battle.floorY) {
-              continue;
-            }
-            tryPosition(x, y, moves, pass.wholeWindows);
+            if (inReach(x, y) && !visit(Place{x, y, moves})) return false;
             if (rise == 0) break;
           }
           if (side == 0) break;
@@ -124,6 +130,23 @@ class Search {
       }
     }
     return true;
+  }
+
+  bool inReach(float x, float y) const {
+    return x >= flight_.minX && x <= flight_.maxX && inField(y);
+  }
+
+  // False once the budget is spent.
+  bool passOver(const Pass& pass) {
+    bool spentOut = false;
+    walkRings(pass.stride, std::min(limits_.moves, pass.mostMoves), [&](const Place& place) {
+      if (found_ && place.moves >= best_.keys()) return false;
+      spentOut = spent();
+      if (spentOut) return false;
+      tryPosition(place, pass.angles);
+      return true;
+    });
+    return !spentOut;
   }
 
   // A course at the angle: where it runs, and the fewest keys that put the jet on it.
@@ -142,9 +165,9 @@ class Search {
   }
 
   // The lines toward the enemy and its mirror images that pass over positions in reach,
-  // the fewest keys first: with `centres`, those through the middle of the enemy jet,
-  // else those through the rest of it.
-  std::vector<Line> linesToward(bool centres) const {
+  // the fewest keys first.
+  std::vector<Line> linesToward(Through through) const {
+    const bool middle = through == Through::Middle;
     const Jet& enemy = game_.jet(shooter_.other());
     const float reach = reachOf(game_);
     const float spread = kSpreadShare * game_.battle.jetSize;
@@ -164,15 +187,15 @@ class Search {
           shortest = std::min(shortest, std::hypot(point.x - x, point.y - y));
         }
       }
-      const float half = std::asin(std::min(1.0f, reach / shortest)) * 180 / 3.14159265f;
+      const float half = degreesOf(std::asin(std::min(1.0f, reach / shortest)));
       lowest =
           std::max(flight_.minAngle, std::ceil((lowest - half) / kNoseTurnStep) * kNoseTurnStep);
       highest = std::min(flight_.maxAngle, highest + half);
       for (float angle = lowest; angle <= highest; angle += kNoseTurnStep) {
         const int turns = turnsBetween(jet_.angle, angle);
-        for (float offset = centres ? 0 : -spread; offset <= spread; offset += kOffsetStep) {
-          if (centres && offset != 0) break;
-          if (!centres && offset == 0) continue;
+        for (float offset = middle ? 0 : -spread; offset <= spread; offset += kOffsetStep) {
+          if (middle && offset != 0) break;
+          if (!middle && offset == 0) continue;
           Line line{angle, {point.x, point.y + offset}, 0};
           int fewest = std::numeric_limits<int>::max();
           for (float x = left; x <= right; x += 1) {
@@ -192,11 +215,11 @@ class Search {
 
   // Follows each line from the rearmost place on it the jet may fly to; where the course
   // meets the enemy, the places on it in reach are tried, the fewest moves first.
-  void linePass(bool centres) {
+  void linePass(Through through) {
     const float back = shooter_.isSecond() ? -1 : 1;
     const float rear = shooter_.isSecond() ? flight_.maxX : flight_.minX;
     const float front = shooter_.isSecond() ? flight_.minX : flight_.maxX;
-    const auto lines = linesToward(centres);
+    const auto lines = linesToward(through);
     for (const Line& line : lines) {
       if (found_ && line.fewestKeys >= best_.keys()) return;
       float from = rear;
@@ -252,14 +275,14 @@ class Search {
     }
   }
 
-  void tryPosition(float x, float y, int moves, bool wholeWindows) {
-    for (const float angle : anglesByTurns(game_, shooter_, x, y, wholeWindows)) {
+  void tryPosition(const Place& place, AngleWindow window) {
+    for (const float angle : anglesByTurns(game_, shooter_, place.x, place.y, window)) {
       const int turns = turnsBetween(jet_.angle, angle);
-      if (found_ && moves + turns >= best_.keys()) return;
-      const ShotForecast& forecast = cache_.forecast(game_, shooter_, {x, y, angle});
+      if (found_ && place.moves + turns >= best_.keys()) return;
+      const ShotForecast& forecast = cache_.forecast(game_, shooter_, {place.x, place.y, angle});
       if (forecast.meets == Meets::Enemy) {
         found_ = true;
-        best_ = {{x, y, angle}, forecast, moves, turns, angle, angle};
+        best_ = {{place.x, place.y, angle}, forecast, place.moves, turns, angle, angle};
         return;
       }
     }
@@ -269,38 +292,21 @@ class Search {
   // dig through than the best so far: a thinner wall, or one cut into already.
   void digFrom(Plan& best) {
     budgetEnd_ = cache_.stepsFollowed() + limits_.stepBudget / kDigBudgetShare;
-    for (int moves = kDigStride; moves <= limits_.moves; moves += kDigStride) {
-      for (int side = 0; side <= moves; side += kDigStride) {
-        const int rise = moves - side;
-        for (const int dx : {side, -side}) {
-          for (const int dy : {rise, -rise}) {
-            if (spent()) return;
-            const float x = jet_.x + static_cast<float>(dx);
-            const float y = jet_.y + static_cast<float>(dy);
-            if (x < flight_.minX || x > flight_.maxX || y < kCeilingY || y > game_.battle.floorY) {
-              continue;
-            }
-            for (const float angle : anglesByTurns(game_, shooter_, x, y, false)) {
-              const ShotForecast& forecast = cache_.forecast(game_, shooter_, {x, y, angle});
-              if (forecast.meets != Meets::Scenery) continue;
-              int blocking = 0;
-              if (cache_.throughScenery(game_, shooter_, {x, y, angle}, blocking).meets !=
-                      Meets::Enemy ||
-                  blocking >= best.blocking) {
-                continue;
-              }
-              best = {{x, y, angle}, forecast, moves,   turnsBetween(jet_.angle, angle),
-                      angle,         angle,    blocking};
-            }
-            if (rise == 0) break;
-          }
-          if (side == 0) break;
-        }
+    walkRings(kDigStride, limits_.moves, [&](const Place& place) {
+      if (spent()) return false;
+      for (const float angle :
+           anglesByTurns(game_, shooter_, place.x, place.y, AngleWindow::NextToLine)) {
+        const Pose pose{place.x, place.y, angle};
+        const ShotForecast& forecast = cache_.forecast(game_, shooter_, pose);
+        if (forecast.meets != Meets::Scenery) continue;
+        const SceneryCourse open = cache_.throughScenery(game_, shooter_, pose);
+        if (open.forecast.meets != Meets::Enemy || open.blocking >= best.blocking) continue;
+        best = {pose,  forecast, place.moves,  turnsBetween(jet_.angle, angle),
+                angle, angle,    open.blocking};
       }
-    }
+      return true;
+    });
   }
-
-  Plan nearestMiss() { return planFromHere(game_, shooter_, cache_, digs_); }
 
   bool spent() const { return cache_.stepsFollowed() >= budgetEnd_; }
 
@@ -311,9 +317,138 @@ class Search {
   SearchLimits limits_;
   CourseCache& cache_;
   long budgetEnd_;
-  bool digs_;
+  WithoutHit withoutHit_;
   bool found_ = false;
   Plan best_;
+};
+
+// The shots from where the jet stands, over its whole windows of angles toward the enemy.
+class ShotsFromHere {
+ public:
+  ShotsFromHere(const Game& game, SoldierNumber shooter, CourseCache& cache)
+      : game_(game), shooter_(shooter), jet_(game.jet(shooter)), cache_(cache) {
+    const Jet& enemy = game.jet(shooter.other());
+    angles_ =
+        anglesToward(shooter, jet_.x, jet_.y, enemy.x, enemy.y, reachOf(game), AngleWindow::Whole);
+    forecasts_.reserve(angles_.size());
+    for (const float angle : angles_)
+      forecasts_.push_back(cache.forecast(game, shooter, at(angle)));
+  }
+
+  Plan best(WithoutHit withoutHit) {
+    if (const std::optional<std::size_t> hit = hitWithFewestTurns()) return planAt(*hit);
+    if (withoutHit == WithoutHit::Dig) {
+      if (const std::optional<Dig> dig = leastToDig()) {
+        Plan plan = planAt(dig->at);
+        plan.blocking = dig->blocking;
+        return plan;
+      }
+    }
+    if (const std::optional<std::size_t> miss = nearestMiss()) return planAt(*miss);
+    return sparingParatroopers();
+  }
+
+ private:
+  struct Dig {
+    std::size_t at;
+    int blocking;
+  };
+
+  Pose at(float angle) const { return {jet_.x, jet_.y, angle}; }
+
+  int turnsTo(std::size_t i) const { return turnsBetween(jet_.angle, angles_[i]); }
+
+  bool fewerTurns(std::size_t i, std::optional<std::size_t> chosen) const {
+    return !chosen || turnsTo(i) < turnsTo(*chosen);
+  }
+
+  std::optional<std::size_t> hitWithFewestTurns() const {
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < angles_.size(); ++i) {
+      if (hits(i) && fewerTurns(i, chosen)) chosen = i;
+    }
+    return chosen;
+  }
+
+  std::optional<Dig> leastToDig() {
+    std::optional<Dig> chosen;
+    for (std::size_t i = 0; i < angles_.size(); ++i) {
+      if (forecasts_[i].meets != Meets::Scenery) continue;
+      const SceneryCourse open = cache_.throughScenery(game_, shooter_, at(angles_[i]));
+      if (open.forecast.meets != Meets::Enemy) continue;
+      if (!chosen || open.blocking < chosen->blocking ||
+          (open.blocking == chosen->blocking && turnsTo(i) < turnsTo(chosen->at))) {
+        chosen = Dig{i, open.blocking};
+      }
+    }
+    return chosen;
+  }
+
+  // The course that passes nearest, never one into a paratrooper.
+  std::optional<std::size_t> nearestMiss() const {
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < angles_.size(); ++i) {
+      if (forecasts_[i].meets == Meets::Paratrooper) continue;
+      if (!chosen) {
+        chosen = i;
+        continue;
+      }
+      const float nearest = forecasts_[*chosen].nearest;
+      if (forecasts_[i].nearest < nearest ||
+          (forecasts_[i].nearest == nearest && fewerTurns(i, chosen))) {
+        chosen = i;
+      }
+    }
+    return chosen;
+  }
+
+  // Paratroopers on every line: any angle that spares them, the nearest to the nose.
+  Plan sparingParatroopers() {
+    Plan plan;
+    plan.pose = at(jet_.angle);
+    const FlightLimits& limits = flightLimitsOf(shooter_);
+    for (float offset = 0; offset <= limits.maxAngle - limits.minAngle; offset += kNoseTurnStep) {
+      for (const float angle : {jet_.angle - offset, jet_.angle + offset}) {
+        if (angle < limits.minAngle || angle > limits.maxAngle) continue;
+        const ShotForecast& forecast = cache_.forecast(game_, shooter_, at(angle));
+        if (forecast.meets == Meets::Paratrooper) continue;
+        plan.pose.angle = angle;
+        plan.forecast = forecast;
+        plan.turns = turnsBetween(jet_.angle, angle);
+        plan.lowestHit = plan.highestHit = angle;
+        return plan;
+      }
+    }
+    return plan;
+  }
+
+  // The plan at the chosen angle, with the hitting angles next to it.
+  Plan planAt(std::size_t chosen) const {
+    Plan plan;
+    plan.pose = at(angles_[chosen]);
+    plan.forecast = forecasts_[chosen];
+    plan.turns = turnsTo(chosen);
+    std::size_t low = chosen, high = chosen;
+    if (plan.hits()) {
+      while (low > 0 && hits(low - 1) && angles_[low - 1] == angles_[low] - kNoseTurnStep) --low;
+      while (high + 1 < angles_.size() && hits(high + 1) &&
+             angles_[high + 1] == angles_[high] + kNoseTurnStep) {
+        ++high;
+      }
+    }
+    plan.lowestHit = angles_[low];
+    plan.highestHit = angles_[high];
+    return plan;
+  }
+
+  bool hits(std::size_t i) const { return forecasts_[i].meets == Meets::Enemy; }
+
+  const Game& game_;
+  SoldierNumber shooter_;
+  const Jet& jet_;
+  CourseCache& cache_;
+  std::vector<float> angles_;
+  std::vector<ShotForecast> forecasts_;
 };
 
 }  // namespace
@@ -362,8 +497,8 @@ void CourseCache::forgetOlderPicture(const Game& game) {
   open_.reset();
 }
 
-ShotForecast CourseCache::throughScenery(const Game& game, SoldierNumber shooter, const Pose& pose,
-                                         int& blocking) {
+SceneryCourse CourseCache::throughScenery(const Game& game, SoldierNumber shooter,
+                                          const Pose& pose) {
   forgetOlderPicture(game);
   if (!open_) {
     open_.emplace(game.screen);
@@ -386,8 +521,8 @@ ShotForecast CourseCache::throughScenery(const Game& game, SoldierNumber shooter
   SceneryCount watcher(game.screen, enemy.x, shooter.isSecond() ? -1 : 1, reachOf(game));
   const CourseEnd end = followCourse(shot, *open_, game.battle.skyColour, watcher);
   steps_ += watcher.steps + 1;
-  blocking = watcher.blocking(game.battle.craterRadius);
-  return {end.meets, 0, watcher.steps + 1, markX(shot.segment, end.step), end.step.y};
+  return {{end.meets, 0, watcher.steps + 1, markX(shot.segment, end.step), end.step.y},
+          watcher.blocking(game.battle.craterRadius)};
 }
 
 ShotForecast CourseCache::probe(const Game& game, SoldierNumber shooter, const Pose& pose) {
@@ -413,95 +548,13 @@ const ShotForecast& CourseCache::forecast(const Game& game, SoldierNumber shoote
 }
 
 Plan findPlan(const Game& game, SoldierNumber shooter, const SearchLimits& limits,
-              CourseCache& cache, bool digs) {
-  return Search(game, shooter, limits, cache, digs).run();
+              CourseCache& cache, WithoutHit withoutHit) {
+  return Search(game, shooter, limits, cache, withoutHit).run();
 }
 
-Plan planFromHere(const Game& game, SoldierNumber shooter, CourseCache& cache, bool digs) {
-  const Jet& jet = game.jet(shooter);
-  const Jet& enemy = game.jet(shooter.other());
-  std::vector<float> angles =
-      anglesToward(shooter, jet.x, jet.y, enemy.x, enemy.y, reachOf(game), false);
-  std::vector<ShotForecast> forecasts;
-  forecasts.reserve(angles.size());
-  for (const float angle : angles)
-    forecasts.push_back(cache.forecast(game, shooter, {jet.x, jet.y, angle}));
-
-  Plan plan;
-  plan.pose = {jet.x, jet.y, jet.angle};
-  int chosen = -1;
-  const auto fewerTurns = [&](std::size_t i) {
-    return chosen < 0 || turnsBetween(jet.angle, angles[i]) <
-                             turnsBetween(jet.angle, angles[static_cast<std::size_t>(chosen)]);
-  };
-  for (std::size_t i = 0; i < angles.size(); ++i) {
-    if (forecasts[i].meets == Meets::Enemy && fewerTurns(i)) chosen = static_cast<int>(i);
-  }
-  if (chosen < 0 && digs) {
-    int least = std::numeric_limits<int>::max();
-    for (std::size_t i = 0; i < angles.size(); ++i) {
-      if (forecasts[i].meets != Meets::Scenery) continue;
-      int blocking = 0;
-      if (cache.throughScenery(game, shooter, {jet.x, jet.y, angles[i]}, blocking).meets !=
-          Meets::Enemy) {
-        continue;
-      }
-      if (blocking < least || (blocking == least && fewerTurns(i))) {
-        least = blocking;
-        chosen = static_cast<int>(i);
-        plan.blocking = blocking;
-      }
-    }
-  }
-  if (chosen < 0) {
-    // No hit: the course that passes nearest, never one into a paratrooper.
-    for (std::size_t i = 0; i < angles.size(); ++i) {
-      if (forecasts[i].meets == Meets::Paratrooper) continue;
-      if (chosen < 0) {
-        chosen = static_cast<int>(i);
-        continue;
-      }
-      const float nearest = forecasts[static_cast<std::size_t>(chosen)].nearest;
-      if (forecasts[i].nearest < nearest || (forecasts[i].nearest == nearest && fewerTurns(i))) {
-        chosen = static_cast<int>(i);
-      }
-    }
-  }
-  if (chosen < 0) {
-    // Paratroopers on every line: any angle that spares them, the nearest to the nose.
-    const FlightLimits& limits = flightLimitsOf(shooter);
-    for (float offset = 0; offset <= limits.maxAngle - limits.minAngle; offset += kNoseTurnStep) {
-      for (const float angle : {jet.angle - offset, jet.angle + offset}) {
-        if (angle < limits.minAngle || angle > limits.maxAngle) continue;
-        const ShotForecast& forecast = cache.forecast(game, shooter, {jet.x, jet.y, angle});
-        if (forecast.meets == Meets::Paratrooper) continue;
-        plan.pose.angle = angle;
-        plan.forecast = forecast;
-        plan.turns = turnsBetween(jet.angle, angle);
-        plan.lowestHit = plan.highestHit = angle;
-        return plan;
-      }
-    }
-    return plan;
-  }
-  const auto at = static_cast<std::size_t>(chosen);
-  plan.pose.angle = angles[at];
-  plan.forecast = forecasts[at];
-  plan.turns = turnsBetween(jet.angle, angles[at]);
-  std::size_t low = at, high = at;
-  if (plan.hits()) {
-    while (low > 0 && forecasts[low - 1].meets == Meets::Enemy &&
-           angles[low - 1] == angles[low] - kNoseTurnStep) {
-      --low;
-    }
-    while (high + 1 < angles.size() && forecasts[high + 1].meets == Meets::Enemy &&
-           angles[high + 1] == angles[high] + kNoseTurnStep) {
-      ++high;
-    }
-  }
-  plan.lowestHit = angles[low];
-  plan.highestHit = angles[high];
-  return plan;
+Plan planFromHere(const Game& game, SoldierNumber shooter, CourseCache& cache,
+                  WithoutHit withoutHit) {
+  return ShotsFromHere(game, shooter, cache).best(withoutHit);
 }
 
 bool enemyHasLineOn(const Game& game, SoldierNumber soldier, float x, float y) {
@@ -511,7 +564,7 @@ bool enemyHasLineOn(const Game& game, SoldierNumber soldier, float x, float y) {
   const bool atItsPlace = x == jet.x && y == jet.y;
   const float lineOn = kLineOnShare * game.battle.jetSize;
   for (const float angle :
-       anglesToward(enemyNumber, enemy.x, enemy.y, x, y, reachOf(game), false)) {
+       anglesToward(enemyNumber, enemy.x, enemy.y, x, y, reachOf(game), AngleWindow::Whole)) {
     const ShotForecast forecast =
         forecastShotToward(game, enemyNumber, {enemy.x, enemy.y, angle}, x, y);
     if (atItsPlace ? forecast.meets == Meets::Enemy

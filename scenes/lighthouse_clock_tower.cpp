@@ -1,6 +1,6 @@
-#include <charconv>
 #include <cmath>
 
+#include "machine/number_from_text.h"
 #include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
@@ -37,10 +37,9 @@ constexpr float kHourHandLength = 14;
 constexpr float kMinuteHandLength = 23;
 constexpr float kHourMarkRadius = 23;
 
-float leadingNumber(std::string_view text) {
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return static_cast<float>(value);
+// The hours or the minutes of the time of day, 0 when they are not a number.
+float clockField(std::string_view digits) {
+  return static_cast<float>(numberFromText<int>(digits).value_or(0));
 }
 
 void drawIsland(Screen& screen, float lx, float gy, float colour) {
@@ -114,8 +113,8 @@ SceneLayout drawLighthouseScene(Machine& machine, const SceneRecord& record) {
 
 ClockHands clockHandTips(float cx, float cy, std::string_view timeOfDay) {
   const std::size_t colon = timeOfDay.find(':');
-  const float hours = leadingNumber(timeOfDay.substr(0, colon)) + kLondonHoursAhead;
-  const float minutes = leadingNumber(timeOfDay.substr(colon + 1, 2)) + kMinutesFast;
+  const float hours = clockField(timeOfDay.substr(0, colon)) + kLondonHoursAhead;
+  const float minutes = clockField(timeOfDay.substr(colon + 1, 2)) + kMinutesFast;
 
   const float hourAngle = hours * 30 + (minutes * 30 / 60 - 90);
   const float hourRadians = radiansOf(hourAngle);

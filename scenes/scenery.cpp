@@ -193,7 +193,7 @@ void drawSpeckledGround(Machine& machine, float fromY, float a, float b) {
 void printSceneLabel(Screen& screen, std::string_view text, float column) {
   screen.locate(kLabelRow, column);
   screen.setColor(kLabelColour);
-  screen.printText(toCodePage437(text), true);
+  screen.printText(toCodePage437(text), AfterText::NextRow);
 }
 
 }  // namespace zeva

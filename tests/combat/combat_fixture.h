@@ -79,7 +79,7 @@ class CombatTest : public ::testing::Test {
     reference.openScreen();
     reference.setColor(colour);
     reference.locate(row, column);
-    reference.printText(text, false);
+    reference.printText(text, AfterText::StayOnRow);
     const int x1 = 8 * (column - 1), x2 = x1 + 8 * static_cast<int>(text.size()) - 1;
     for (int y = 16 * (row - 1); y < 16 * (row - 1) + pixelRows; ++y) {
       for (int x = x1; x <= x2; ++x) {

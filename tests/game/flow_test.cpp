@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 
+#include "game/key_reading.h"
+#include "machine/palette.h"
+#include "state/colour_roles.h"
 #include "state/state_json.h"
 #include "tests/game/game_run.h"
 
@@ -17,13 +21,27 @@ const std::string kEmptySoldierOnesTank = "key s\nkey . 50\nkey , 70\nkey . 30\n
 const std::string kAimSoldierOneUp = "key k 180\n";
 const std::string kAimSoldierTwoUp = "key m 180\n";
 
+constexpr int kCyan = role::jetColourOf(kSoldier1);
+constexpr int kLightBlue = role::jetColourOf(kSoldier2);
+
+// A sortie starts with both jets level on their own sides, facing each other, tanks full.
+void expectJetsAtTheirStarts(const Game& game) {
+  EXPECT_EQ(game.jet(1).x, 50);
+  EXPECT_EQ(game.jet(2).x, 580);
+  EXPECT_EQ(game.jet(1).angle, 0);
+  EXPECT_EQ(game.jet(2).angle, 180);
+  EXPECT_EQ(game.jet(1).fuel, 150);
+  EXPECT_EQ(game.jet(2).fuel, 150);
+}
+
 TEST(ProgramStart, CapturesTheBlueBarAndSwitchesTheSoundOn) {
   GameRun run("");
   EXPECT_TRUE(run.run());
   const ImageBlock& bar = run.game.battle.barImage;
   EXPECT_EQ(bar.width, 631);
   EXPECT_EQ(bar.height, 16);
-  EXPECT_TRUE(std::all_of(bar.pixels.begin(), bar.pixels.end(), [](auto p) { return p == 1; }));
+  EXPECT_TRUE(
+      std::all_of(bar.pixels.begin(), bar.pixels.end(), [](auto p) { return p == colour::kBlue; }));
   EXPECT_EQ(run.game.battle.soundFactor, 1);
   EXPECT_EQ(run.game.battle.heliDieFaces, 5);
 }
@@ -32,18 +50,13 @@ TEST(StartSortie, PlacesJetsAndFillsTanks) {
   GameRun run(kRegister);
   EXPECT_TRUE(run.run());
   Game& game = run.game;
-  EXPECT_EQ(game.jet(1).x, 50);
-  EXPECT_EQ(game.jet(2).x, 580);
-  EXPECT_EQ(game.jet(1).angle, 0);
-  EXPECT_EQ(game.jet(2).angle, 180);
-  EXPECT_EQ(game.jet(1).fuel, 150);
-  EXPECT_EQ(game.jet(2).fuel, 150);
+  expectJetsAtTheirStarts(game);
   EXPECT_GE(game.battle.jetSize, 12);
   EXPECT_LE(game.battle.jetSize, 19);
   EXPECT_GE(game.battle.sceneNumber, 1);
   EXPECT_LE(game.battle.sceneNumber, 9);
-  EXPECT_EQ(run.pixel(8, 100), 8);  // the battlefield frame
-  EXPECT_EQ(run.pixel(9, 100), 8);
+  EXPECT_EQ(run.pixel(8, 100), colour::kDarkGrey);  // the battlefield frame
+  EXPECT_EQ(run.pixel(9, 100), colour::kDarkGrey);
 }
 
 TEST(StartSortie, ForcedSceneReplacesTheDraw) {
@@ -60,11 +73,11 @@ TEST(TopLine, BlueBarWithGreyTextAndUnderline) {
   for (int y = 0; y < 16; ++y) {
     for (int x = 5; x < 560; ++x) barColours.insert(run.pixel(x, y));
   }
-  EXPECT_EQ(barColours, (std::set<int>{1, 7}));
-  EXPECT_EQ(run.pixel(4, 8), 0);
-  EXPECT_EQ(run.pixel(5, 16), 7);
-  EXPECT_EQ(run.pixel(559, 16), 7);
-  EXPECT_EQ(run.pixel(560, 16), 0);
+  EXPECT_EQ(barColours, (std::set<int>{colour::kBlue, colour::kLightGrey}));
+  EXPECT_EQ(run.pixel(4, 8), colour::kBlack);
+  EXPECT_EQ(run.pixel(5, 16), colour::kLightGrey);  // the underline
+  EXPECT_EQ(run.pixel(559, 16), colour::kLightGrey);
+  EXPECT_EQ(run.pixel(560, 16), colour::kBlack);
 }
 
 struct SightCase {
@@ -72,6 +85,7 @@ struct SightCase {
   int turn;
   int centreX;  // of the box of the soldier not in turn
 };
+constexpr int kSightY = 422;
 
 class SightBox : public ::testing::TestWithParam<SightCase> {};
 
@@ -83,9 +97,9 @@ TEST_P(SightBox, StandsInTheBoxOfTheSoldierNotInTurn) {
   EXPECT_TRUE(run.run());
   ASSERT_EQ(run.game.flow, Flow::KeyLoop);
   ASSERT_EQ(run.game.battle.turn, sight.turn);
-  EXPECT_EQ(run.pixel(sight.centreX, 422), 7);
-  EXPECT_EQ(run.pixel(sight.centreX + 8, 422), 7);
-  EXPECT_EQ(run.pixel(sight.centreX + 12, 422 + 5), 8);  // between the circles
+  EXPECT_EQ(run.pixel(sight.centreX, kSightY), colour::kLightGrey);
+  EXPECT_EQ(run.pixel(sight.centreX + 8, kSightY), colour::kLightGrey);
+  EXPECT_EQ(run.pixel(sight.centreX + 12, kSightY + 5), colour::kDarkGrey);  // between the circles
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTurns, SightBox,
@@ -181,6 +195,14 @@ INSTANTIATE_TEST_SUITE_P(LettersAndArrowsAlike, FlightKeys,
                                            FlightCase{"H", 0, -3, 0}, FlightCase{"up", 0, -3, 0},
                                            FlightCase{"p", 0, 3, 0}, FlightCase{"down", 0, 3, 0}));
 
+// The pilot presses the keys of the table: each flies its own step.
+TEST(FlightKeyTable, EachStepsKeyFliesThatStep) {
+  for (const FlightKey& flight : flightKeys()) {
+    EXPECT_EQ(flightKeyOf(flight.step), flight.key);
+    EXPECT_EQ(flightStepOf(keyCharacter(flight.key)), flight.step);
+  }
+}
+
 TEST(KeyLoop, ShieldOnlyWhileChargesLeft) {
   GameRun run(kRegister + "key s\nkey e\nkey .\nkey e\nkey .\nkey e\nkey .\nkey E\nkey .\n");
   EXPECT_TRUE(run.run());
@@ -222,7 +244,7 @@ TEST(ExitSequence, SilentTonesWhenTheSoundIsOffAndNoJetLeftOnTheBattlefield) {
   for (int y = 21; y < 350; ++y) {
     for (int x = 10; x < 630; ++x) {
       const int colour = run.pixel(x, y);
-      ASSERT_TRUE(colour != 3 && colour != 9) << x << "," << y;
+      ASSERT_TRUE(colour != kCyan && colour != kLightBlue) << x << "," << y;
     }
   }
 }
@@ -262,8 +284,8 @@ TEST(RestartDialog, DeclinedLeavesTheScreenAsItWasAndTheTurnGoesOn) {
   EXPECT_TRUE(before.run());
   GameRun open(kRegister + "key r\n");
   EXPECT_TRUE(open.run());
-  EXPECT_EQ(open.pixel(240, 197), 7);
-  EXPECT_EQ(open.pixel(245, 245), 1);
+  EXPECT_EQ(open.pixel(240, 197), colour::kLightGrey);  // the dialog's frame
+  EXPECT_EQ(open.pixel(245, 245), colour::kBlue);
   GameRun declined(kRegister + "key r\nkey x\nkey n\n");
   EXPECT_TRUE(declined.run());
   EXPECT_EQ(declined.game.flow, Flow::KeyLoop);
@@ -273,12 +295,6 @@ TEST(RestartDialog, DeclinedLeavesTheScreenAsItWasAndTheTurnGoesOn) {
   EXPECT_TRUE(goesOn.run());
   EXPECT_EQ(goesOn.game.jet(1).x, 51);
   EXPECT_EQ(goesOn.game.battle.turn, 1);
-}
-
-TEST(RestartDialog, InsertActsAsRAndYesRestartsAtTheTitle) {
-  GameRun run(kRegister + "key insert\nkey S\n");
-  EXPECT_TRUE(run.run());
-  EXPECT_EQ(run.game.flow, Flow::Title);
 }
 
 TEST(RestartDialog, NamesItselfInTheStateWhileItWaits) {
@@ -297,8 +313,8 @@ TEST(RestartDialog, YesStartsANewBattleFromTheTitle) {
   GameRun title(played + "key r\nkey s\n");
   EXPECT_TRUE(title.run());
   EXPECT_EQ(title.game.flow, Flow::Title);
-  EXPECT_EQ(title.pixel(100, 215), 3);  // the title is drawn afresh
-  EXPECT_EQ(title.pixel(100, 295), 9);
+  EXPECT_EQ(title.pixel(100, 215), kCyan);  // the title is drawn afresh
+  EXPECT_EQ(title.pixel(100, 295), kLightBlue);
 
   GameRun run(played + "key r\nkey s\nwait 1200\n" +
               "key enter\ntype Caio\nkey enter\ntype Duda\nkey enter\n");
@@ -356,12 +372,7 @@ TEST(Sortie, NextSortieStartsAfreshWithTheTurnPassed) {
   Game& game = run.game;
   EXPECT_EQ(game.flow, Flow::KeyLoop);
   EXPECT_EQ(game.battle.turn, 2);
-  EXPECT_EQ(game.jet(1).x, 50);
-  EXPECT_EQ(game.jet(2).x, 580);
-  EXPECT_EQ(game.jet(1).angle, 0);
-  EXPECT_EQ(game.jet(2).angle, 180);
-  EXPECT_EQ(game.jet(1).fuel, 150);
-  EXPECT_EQ(game.jet(2).fuel, 150);
+  expectJetsAtTheirStarts(game);
 }
 
 TEST(Sortie, PendingEntersAndOneMoreKeyAreDroppedAtSortieStart) {
@@ -371,32 +382,49 @@ TEST(Sortie, PendingEntersAndOneMoreKeyAreDroppedAtSortieStart) {
   EXPECT_EQ(run.game.soldier(2).totalShots, 0);
 }
 
-TEST(Sortie, NewBattleAfterARestartBeginsWithSoldierOne) {
-  GameRun run(kRegister + kEmptySoldierOnesTank + "key space\nkey r\nkey s\n" + kRegister);
-  EXPECT_TRUE(run.run());
-  EXPECT_EQ(run.game.battle.turn, 1);
-  EXPECT_EQ(run.game.flow, Flow::KeyLoop);
-}
-
 TEST(History, XShowsHistoryThenTheEndMenu) {
   GameRun run(kRegister + "key x\n");
   EXPECT_TRUE(run.run());
   EXPECT_EQ(run.game.flow, Flow::EndMenu);
   EXPECT_EQ(run.game.jet(1).y, 350);
   EXPECT_EQ(run.game.jet(2).y, 350);
-  EXPECT_EQ(run.pixel(5, 10), 8);   // the frame of the text
-  EXPECT_EQ(run.pixel(6, 404), 1);  // the end menu's blue bar
-  EXPECT_EQ(run.pixel(5, 417), 0);
+  EXPECT_EQ(run.pixel(5, 10), colour::kDarkGrey);  // the frame of the text
+  EXPECT_EQ(run.pixel(6, 404), colour::kBlue);     // the end menu's blue bar
+  EXPECT_EQ(run.pixel(5, 417), colour::kBlack);
 }
 
-TEST(EndMenu, HistoryAgainThenRestart) {
-  GameRun again(kRegister + "key x\nkey a\nkey h\n");
-  EXPECT_TRUE(again.run());
-  EXPECT_EQ(again.game.flow, Flow::EndMenu);
-  GameRun restart(kRegister + "key x\nkey R\n");
-  EXPECT_TRUE(restart.run());
-  EXPECT_EQ(restart.game.flow, Flow::Title);
+// Scripts after the registration, and the flow point they leave the game waiting at.
+struct ScriptCase {
+  const char* name;
+  std::string script;
+  Flow flow;
+  std::optional<int> turn;  // whose turn it is then, where that matters
+};
+
+class ScriptToFlow : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptToFlow, WaitsAtItsFlowPoint) {
+  const ScriptCase& c = GetParam();
+  GameRun run(kRegister + c.script);
+  EXPECT_TRUE(run.run());
+  EXPECT_EQ(run.game.flow, c.flow);
+  if (c.turn) {
+    EXPECT_EQ(run.game.battle.turn, *c.turn);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ScriptToFlow,
+    ::testing::Values(ScriptCase{"InsertActsAsRAndYesRestartsAtTheTitle", "key insert\nkey S\n",
+                                 Flow::Title, std::nullopt},
+                      ScriptCase{"HistoryAgainStaysAtTheEndMenu", "key x\nkey a\nkey h\n",
+                                 Flow::EndMenu, std::nullopt},
+                      ScriptCase{"RAtTheEndMenuRestartsAtTheTitle", "key x\nkey R\n", Flow::Title,
+                                 std::nullopt},
+                      ScriptCase{"NewBattleAfterARestartBeginsWithSoldierOne",
+                                 kEmptySoldierOnesTank + "key space\nkey r\nkey s\n" + kRegister,
+                                 Flow::KeyLoop, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndMenu, EscapeFliesTheJetsOffUnderTheHistoryText) {
   GameRun run(kRegister + "key x\nkey esc\n");

@@ -67,7 +67,7 @@ struct GameRun {
     reference.openScreen();
     reference.setColor(colour);
     reference.locate(row, column);
-    reference.printText(text, false);
+    reference.printText(text, AfterText::StayOnRow);
     const int left = 8 * (column - 1), right = left + 8 * static_cast<int>(text.size());
     for (int y = 16 * (row - 1); y < 16 * row; ++y) {
       for (int x = left; x < right; ++x) {

@@ -53,7 +53,7 @@ TEST(ScreenText, EachCharacterPaintsItsWholeCell) {
   screen.drawLine(0, 0, 639, 479, 4, LineKind::FilledBox);
   screen.setColor(6);
   screen.locate(2, 3);
-  screen.printText("A", false);
+  screen.printText("A", AfterText::StayOnRow);
   for (int row = 0; row < 16; ++row) {
     for (int column = 0; column < 8; ++column) {
       const bool lit = kFontGlyphs['A'][row] & (0x80 >> column);
@@ -70,13 +70,13 @@ TEST(ScreenText, EachCharacterPaintsItsWholeCell) {
 TEST(ScreenText, CursorMovesAndStopsAtTheEdges) {
   Screen screen;
   screen.locate(30, 79);
-  screen.printText("\xdb\xdb\xdb", true);  // the third block falls past column 80
+  screen.printText("\xdb\xdb\xdb", AfterText::NextRow);  // the third block falls past column 80
   EXPECT_EQ(screen.pixelAt(639, 479), 15);
   EXPECT_EQ(pixelsOfColour(screen, 15).size(), 2u * 8 * 16);
   EXPECT_EQ(screen.cursorRow(), 30);
   EXPECT_EQ(screen.cursorColumn(), 1);
   screen.locate(4, 10);
-  screen.printText("ab", true);
+  screen.printText("ab", AfterText::NextRow);
   EXPECT_EQ(screen.cursorRow(), 5);
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
@@ -85,7 +85,7 @@ TEST(ScreenText, ClearScreenKeepsTheForegroundColour) {
   Screen screen;
   screen.setColor(9);
   screen.locate(7, 7);
-  screen.printText("x", false);
+  screen.printText("x", AfterText::StayOnRow);
   screen.clearScreen();
   EXPECT_TRUE(pixelsOfColour(screen, 9).empty());
   EXPECT_EQ(screen.foregroundColour(), 9);
@@ -101,8 +101,8 @@ TEST(ScreenText, PrintNumberWritesTheNumberTextAndOneBlank) {
   for (const auto& c : cases) {
     Screen printed;
     Screen expected;
-    printed.printNumber(c.value, false);
-    expected.printText(c.written, false);
+    printed.printNumber(c.value, AfterText::StayOnRow);
+    expected.printText(c.written, AfterText::StayOnRow);
     EXPECT_EQ(printed.pixels(), expected.pixels()) << c.written;
     EXPECT_EQ(printed.cursorColumn(), expected.cursorColumn()) << c.written;
   }
@@ -191,7 +191,7 @@ TEST(ScreenPixels, EachOperationMovesTheRevisionOnlyWhenItChangesAPixel) {
       {"steep line", [](Screen& s) { s.drawLine(639, 479, 600, -90, 3); }},
       {"box", [](Screen& s) { s.drawLine(1, 1, 639, 479, 3, LineKind::Box); }},
       {"filled box", [](Screen& s) { s.drawLine(-9, 470, 900, 479, 3, LineKind::FilledBox); }},
-      {"text", [](Screen& s) { s.locate(30, 78), s.printText("ZEV", false); }},
+      {"text", [](Screen& s) { s.locate(30, 78), s.printText("ZEV", AfterText::StayOnRow); }},
       {"circle", [](Screen& s) { s.drawCircle(619, 479, 20, 3); }},
       {"arc", [](Screen& s) { s.drawCircle(619, 479, 20, 3, 0.0f, 0.5f); }},
       {"fill", [](Screen& s) { s.floodFill(0, 0, 3); }},
@@ -410,7 +410,7 @@ TEST(ScreenImages, GrabIncludesBothCornersAndReadsOffScreenAsZero) {
 TEST(ScreenImages, ExclusiveOrTwiceRestoresTheScreen) {
   Screen screen;
   screen.setColor(13);
-  screen.printText("ZEVA", false);
+  screen.printText("ZEVA", AfterText::StayOnRow);
   screen.drawCircle(20, 8, 9, 2);
   const auto before = screen.pixels();
   const ImageBlock block = screen.grabImage(0, 0, 40, 20);
@@ -425,7 +425,7 @@ TEST(ScreenImages, BlueOverBrownTextTurnsItLightGreyOnBlue) {
   screen.drawLine(0, 400, 39, 415, 1, LineKind::FilledBox);
   const ImageBlock blue = screen.grabImage(0, 400, 39, 415);
   screen.setColor(6);
-  screen.printText("HELLO", false);
+  screen.printText("HELLO", AfterText::StayOnRow);
   const auto brown = pixelsOfColour(screen, 6);
   screen.putImage(0, 0, blue, PutMode::ExclusiveOr);
   EXPECT_EQ(pixelsOfColour(screen, 7), brown);

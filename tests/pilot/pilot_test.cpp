@@ -183,10 +183,12 @@ TEST(Pilot, DigsWhereTheLeastSceneryStandsInItsReach) {
       run.onRead = [&](const KeyRead& read) {
         if (inReach || read.flow != Flow::KeyLoop || read.turn != kSoldier1) return;
         CourseCache cache;
-        const SearchLimits limits{
-            .moves = kMoves, .finestStride = 1, .wholeWindows = true, .stepBudget = 800'000};
-        inReach = findPlan(run.game, kSoldier1, limits, cache, true);
-        fromHere = planFromHere(run.game, kSoldier1, cache, true);
+        const SearchLimits limits{.moves = kMoves,
+                                  .finestStride = 1,
+                                  .angles = AngleWindow::Whole,
+                                  .stepBudget = 800'000};
+        inReach = findPlan(run.game, kSoldier1, limits, cache, WithoutHit::Dig);
+        fromHere = planFromHere(run.game, kSoldier1, cache, WithoutHit::Dig);
       };
       EXPECT_TRUE(run.run());
       ASSERT_TRUE(inReach);
