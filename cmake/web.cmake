@@ -38,11 +38,17 @@ target_link_options(zeva_web PRIVATE
   "--js-library=${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
 set_target_properties(zeva_web PROPERTIES OUTPUT_NAME zeva RUNTIME_OUTPUT_DIRECTORY "${ZEVA_SITE_DIR}"
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
+# Each text file and the wasm get a .gz sibling, for a server to send to a browser that
+# accepts gzip without compressing it on every request; -n leaves out names and times.
+find_program(GZIP gzip REQUIRED)
+add_custom_command(TARGET zeva_web POST_BUILD
+                   COMMAND ${GZIP} -9nkf "${ZEVA_SITE_DIR}/zeva.js" "${ZEVA_SITE_DIR}/zeva.wasm")
 set(ZEVA_PAGE_FILES)
 foreach(page_file index.html page.js controls.js sw.js manifest.webmanifest)
-  add_custom_command(OUTPUT "${ZEVA_SITE_DIR}/${page_file}"
+  add_custom_command(OUTPUT "${ZEVA_SITE_DIR}/${page_file}" "${ZEVA_SITE_DIR}/${page_file}.gz"
                      COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${page_file}"
                              "${ZEVA_SITE_DIR}/${page_file}"
+                     COMMAND ${GZIP} -9nkf "${ZEVA_SITE_DIR}/${page_file}"
                      DEPENDS "${CMAKE_SOURCE_DIR}/web/${page_file}")
   list(APPEND ZEVA_PAGE_FILES "${ZEVA_SITE_DIR}/${page_file}")
 endforeach()
