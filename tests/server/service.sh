@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The relay's service: installed where Debian looks, its unit checks out with systemd,
 # listens on loopback only and serves the installed page, keeps its hardening
-# (systemd-analyze's exposure at most 2.0), and the relay's manual page formats without
+# (systemd-analyze's exposure at most 1.1), and the relay's manual page formats without
 # warnings and names every option of --help.
 # Usage: service.sh BUILD_DIR
 set -euo pipefail
@@ -49,10 +49,10 @@ systemd-analyze verify --man=no "$work/zeva-server.service" >"$work/verify.txt" 
   fail "systemd-analyze verify finds faults"
 }
 [ ! -s "$work/verify.txt" ] || { cat "$work/verify.txt" >&2; fail "systemd-analyze verify warns"; }
-systemd-analyze security --offline=yes --threshold=20 "$work/zeva-server.service" \
+systemd-analyze security --offline=yes --threshold=11 "$work/zeva-server.service" \
   >"$work/security.txt" 2>&1 || {
   cat "$work/security.txt" >&2
-  fail "the unit's exposure is above 2.0"
+  fail "the unit's exposure is above 1.1"
 }
 tail -n 1 "$work/security.txt"
 
