@@ -1,24 +1,30 @@
 # The game's tests: GoogleTest binaries per folder, the fuzz targets over their inputs,
 # the golden battle, the real window under Xvfb, the Debian packages and the page.
+# What each folder's tests link besides GoogleTest: the library they test and the back
+# ends they drive it with (the window's back end as a static library).
+set(zeva_tests_machine zeva_machine zeva_backend_headless)
+set(zeva_tests_io zeva_io)
+set(zeva_tests_backends zeva_backend_headless zeva_backend_replay zeva_backend_net
+                        zeva_backend_sdl zeva_backend_web_keys zeva_io zeva_scenes)
+set(zeva_tests_state zeva_game zeva_backend_headless)
+set(zeva_tests_game zeva_game zeva_backend_headless)
+set(zeva_tests_combat zeva_game zeva_backend_headless)
+set(zeva_tests_scenes zeva_scenes zeva_backend_headless)
+set(zeva_tests_pilot zeva_pilot zeva_backend_headless)
+set(zeva_tests_app zeva_app zeva_backend_headless zeva_io zeva_net ${CMAKE_DL_LIBS})
 foreach(area machine io backends state game combat scenes pilot app)
   file(GLOB tests_${area} CONFIGURE_DEPENDS tests/${area}/*.cpp)
   if(tests_${area})
     add_executable(test_${area} ${tests_${area}})
-    target_link_libraries(test_${area} PRIVATE zeva_app zeva_backend_headless zeva_io
-                                                  zeva_backend_web_keys GTest::gtest GTest::gtest_main)
+    target_link_libraries(test_${area} PRIVATE ${zeva_tests_${area}} GTest::gtest GTest::gtest_main)
     target_compile_definitions(test_${area} PRIVATE ZEVA_BINARY="$<TARGET_FILE:zeva>"
                                                     ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_dependencies(test_${area} zeva)
     # The network games run against a relay of their own, with clients of the tests' own.
     if(area STREQUAL "app")
-      target_link_libraries(test_${area} PRIVATE zeva_net ${CMAKE_DL_LIBS})
       target_compile_definitions(test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
                                                       ZEVA_NETWORK_MODULE="$<TARGET_FILE:zeva_network>")
       add_dependencies(test_${area} zeva-server)
-    endif()
-    # The window's own tests use its back end as a static library.
-    if(area STREQUAL "backends")
-      target_link_libraries(test_${area} PRIVATE zeva_backend_sdl)
     endif()
     gtest_discover_tests(test_${area} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
