@@ -5,15 +5,29 @@
 set(zeva_tests_machine zeva_machine zeva_backend_headless)
 set(zeva_tests_io zeva_io)
 set(zeva_tests_backends zeva_backend_headless zeva_backend_replay zeva_backend_net
-                        zeva_backend_sdl zeva_backend_web_keys zeva_io zeva_scenes)
+                        zeva_backend_web_keys zeva_io zeva_scenes)
 set(zeva_tests_state zeva_game zeva_backend_headless)
 set(zeva_tests_game zeva_game zeva_backend_headless)
 set(zeva_tests_combat zeva_game zeva_backend_headless)
 set(zeva_tests_scenes zeva_scenes zeva_backend_headless)
 set(zeva_tests_pilot zeva_pilot zeva_backend_headless)
-set(zeva_tests_app zeva_app zeva_backend_headless zeva_io zeva_net ${CMAKE_DL_LIBS})
+set(zeva_tests_app zeva_app zeva_backend_headless zeva_io ${CMAKE_DL_LIBS})
+# Without the window or the network side, their tests go too.
+if(ZEVA_WINDOW)
+  list(APPEND zeva_tests_backends zeva_backend_sdl)
+else()
+  set(zeva_tests_without_backends gamepad sdl_backend window_helpers window_sound)
+endif()
+if(ZEVA_NETWORK)
+  list(APPEND zeva_tests_app zeva_net)
+else()
+  set(zeva_tests_without_app network)
+endif()
 foreach(area machine io backends state game combat scenes pilot app)
   file(GLOB tests_${area} CONFIGURE_DEPENDS tests/${area}/*.cpp)
+  foreach(left_out ${zeva_tests_without_${area}})
+    list(FILTER tests_${area} EXCLUDE REGEX ".*/${left_out}_test\\.cpp$")
+  endforeach()
   if(tests_${area})
     add_executable(test_${area} ${tests_${area}})
     target_link_libraries(test_${area} PRIVATE ${zeva_tests_${area}} GTest::gtest GTest::gtest_main)
@@ -21,7 +35,7 @@ foreach(area machine io backends state game combat scenes pilot app)
                                                     ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_dependencies(test_${area} zeva)
     # The network games run against a relay of their own, with clients of the tests' own.
-    if(area STREQUAL "app")
+    if(area STREQUAL "app" AND ZEVA_NETWORK)
       target_compile_definitions(test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
                                                       ZEVA_NETWORK_MODULE="$<TARGET_FILE:zeva_network>")
       add_dependencies(test_${area} zeva-server)
@@ -66,12 +80,17 @@ function(add_window_test name)
   endif()
 endfunction()
 
+if(NOT ZEVA_WINDOW)
+  set(XVFB_RUN OFF)
+endif()
 if(XVFB_RUN AND XDOTOOL AND IMPORT_TOOL)
   add_window_test(window_smoke bash "${CMAKE_SOURCE_DIR}/tests/window_smoke.sh" "$<TARGET_FILE:zeva>")
   # A battle played in the window with xdotool keys, recorded, and replayed headless.
   add_window_test(record_replay_window
                   bash "${CMAKE_SOURCE_DIR}/tests/record_replay_window.sh" "$<TARGET_FILE:zeva>")
-  # Two windows, a host's and a guest's, play through a relay of the test's own.
+endif()
+# Two windows, a host's and a guest's, play through a relay of the test's own.
+if(XVFB_RUN AND XDOTOOL AND IMPORT_TOOL AND ZEVA_NETWORK)
   add_window_test(network_windows bash "${CMAKE_SOURCE_DIR}/tests/network_windows.sh"
                   "$<TARGET_FILE:zeva>" "$<TARGET_FILE:zeva-server>")
 endif()
@@ -102,7 +121,8 @@ endif()
 find_program(LINTIAN lintian)
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(LINTIAN AND DESKTOP_FILE_VALIDATE AND DPKG_SHLIBDEPS AND IMPORT_TOOL AND NOT ZEVA_SANITIZE)
+if(LINTIAN AND DESKTOP_FILE_VALIDATE AND DPKG_SHLIBDEPS AND IMPORT_TOOL AND NOT ZEVA_SANITIZE AND
+   ZEVA_WINDOW AND ZEVA_NETWORK)
   add_test(NAME debian_package
            COMMAND bash "${CMAKE_SOURCE_DIR}/tests/package.sh" "${CMAKE_BINARY_DIR}")
   set_tests_properties(debian_package PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
@@ -111,7 +131,7 @@ endif()
 # The page in headless Chromium, built with emscripten by the test itself; skipped
 # (status 77) where a tool is missing; `ctest -LE browser` leaves it out. Not under the
 # sanitizers: the page's code is the same, and the browser is not ours.
-if(NOT ZEVA_SANITIZE)
+if(NOT ZEVA_SANITIZE AND ZEVA_NETWORK)
   add_test(NAME browser
            COMMAND bash "${CMAKE_SOURCE_DIR}/tests/web/run.sh" "$<TARGET_FILE:zeva>"
                    "${CMAKE_BINARY_DIR}/web")
