@@ -34,10 +34,10 @@ if(ZEVA_GAME)
   endif()
   add_custom_target(zeva_desktop_files ALL DEPENDS ${icon_files} "${ZEVA_MANUAL}")
 
-  install(TARGETS zeva RUNTIME DESTINATION ${ZEVA_INSTALL_GAMESDIR} COMPONENT game)
+  zeva_install_binary(zeva ${ZEVA_INSTALL_GAMESDIR} game)
   foreach(module zeva_window zeva_network)
     if(TARGET ${module})
-      install(TARGETS ${module} LIBRARY DESTINATION ${ZEVA_INSTALL_MODULEDIR} COMPONENT game)
+      zeva_install_binary(${module} ${ZEVA_INSTALL_MODULEDIR} game)
     endif()
   endforeach()
   install(FILES packaging/zeva.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications

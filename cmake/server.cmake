@@ -59,7 +59,7 @@ add_custom_command(
   COMMENT "Compressing the relay's manual page")
 add_custom_target(zeva_server_manual ALL DEPENDS "${ZEVA_SERVER_MANUAL}" "${ZEVA_SERVER_CHANGELOG}")
 set(ZEVA_SERVER_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/zeva-server")
-install(TARGETS zeva-server RUNTIME DESTINATION ${ZEVA_INSTALL_GAMESDIR} COMPONENT relay)
+zeva_install_binary(zeva-server ${ZEVA_INSTALL_GAMESDIR} relay)
 install(FILES "${ZEVA_SERVER_MANUAL}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT relay)
 # Debian 12 looks for units of packages in /lib.
 install(FILES packaging/zeva-server.service DESTINATION /lib/systemd/system COMPONENT relay)
