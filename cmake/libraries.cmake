@@ -41,9 +41,7 @@ file(STRINGS "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256" zeva_trace_di
 string(SUBSTRING "${zeva_trace_digest}" 0 16 ZEVA_RULES_DIGEST)
 target_compile_definitions(zeva_backend_replay PRIVATE ZEVA_VERSION="${PROJECT_VERSION}"
                                                        ZEVA_RULES="${ZEVA_RULES_DIGEST}")
-# The relay protocol's lines, free of sockets: the page speaks them too.
-add_library(zeva_net_protocol STATIC net/protocol.cpp)
-target_include_directories(zeva_net_protocol PUBLIC "${CMAKE_SOURCE_DIR}")
+include(cmake/protocol.cmake)
 # The host's seat and the live replay of a network game, over any link to a relay.
 zeva_folder_library(zeva_backend_net backends/net zeva_backend_replay zeva_net_protocol)
 # The one run of every front end: its options, its back-end stack, its trace.

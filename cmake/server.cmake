@@ -40,28 +40,51 @@ endif()
 add_executable(zeva-server server/main.cpp)
 target_link_libraries(zeva-server PRIVATE zeva_relay)
 
-# Installed beside the game, with its manual page, its systemd unit and the balancer's
-# configuration; the game's folders are known once the packaging is read.
+# The load test: many rooms over loopback against a real zeva-server; bench/relay/README.md
+# has the long runs.
+add_executable(relay_load bench/relay/relay_load.cpp)
+target_link_libraries(relay_load PRIVATE zeva_relay)
+
+# The relay's own package: the relay, its manual page, its systemd unit, the balancer's
+# configuration and the page it serves.
 find_program(GZIP gzip REQUIRED)
 set(ZEVA_SERVER_MANUAL "${CMAKE_BINARY_DIR}/generated/zeva-server.6.gz")
+set(ZEVA_SERVER_CHANGELOG "${CMAKE_BINARY_DIR}/generated/server/changelog.gz")
 add_custom_command(
-  OUTPUT "${ZEVA_SERVER_MANUAL}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
+  OUTPUT "${ZEVA_SERVER_MANUAL}" "${ZEVA_SERVER_CHANGELOG}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated/server"
   COMMAND ${GZIP} -9nc "${CMAKE_SOURCE_DIR}/packaging/zeva-server.6" > "${ZEVA_SERVER_MANUAL}"
-  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/zeva-server.6"
+  COMMAND ${GZIP} -9nc "${CMAKE_SOURCE_DIR}/packaging/changelog" > "${ZEVA_SERVER_CHANGELOG}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/zeva-server.6" "${CMAKE_SOURCE_DIR}/packaging/changelog"
   COMMENT "Compressing the relay's manual page")
-add_custom_target(zeva_server_manual ALL DEPENDS "${ZEVA_SERVER_MANUAL}")
-function(zeva_install_server)
-  install(TARGETS zeva-server RUNTIME DESTINATION ${ZEVA_INSTALL_GAMESDIR})
-  install(FILES "${ZEVA_SERVER_MANUAL}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  # Debian 12 looks for units of packages in /lib.
-  install(FILES packaging/zeva-server.service DESTINATION /lib/systemd/system)
-  install(FILES packaging/haproxy/zeva-relays.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endfunction()
-cmake_language(DEFER CALL zeva_install_server)
+add_custom_target(zeva_server_manual ALL DEPENDS "${ZEVA_SERVER_MANUAL}" "${ZEVA_SERVER_CHANGELOG}")
+set(ZEVA_SERVER_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/zeva-server")
+zeva_install_binary(zeva-server ${ZEVA_INSTALL_GAMESDIR} relay)
+install(FILES "${ZEVA_SERVER_MANUAL}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT relay)
+# Debian 12 looks for units of packages in /lib.
+install(FILES packaging/zeva-server.service DESTINATION /lib/systemd/system COMPONENT relay)
+install(FILES packaging/lintian/zeva-server DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT relay)
+install(FILES packaging/haproxy/zeva-relays.cfg packaging/copyright "${ZEVA_SERVER_CHANGELOG}"
+        DESTINATION ${ZEVA_SERVER_DOCDIR} COMPONENT relay)
+# The page comes from the browser build (scripts/web.sh build BUILD/web, or the target
+# zeva_site), precompressed there; the folder is installed even when empty, for --site.
+set(ZEVA_SITE "${CMAKE_BINARY_DIR}/web/site" CACHE PATH "The built page the relay's package serves")
+install(DIRECTORY DESTINATION ${CMAKE_INSTALL_DATADIR}/zeva/site COMPONENT relay)
+install(DIRECTORY "${ZEVA_SITE}/" DESTINATION ${CMAKE_INSTALL_DATADIR}/zeva/site COMPONENT relay
+        OPTIONAL FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+find_program(ZEVA_EMCMAKE emcmake)
+if(ZEVA_EMCMAKE)
+  # The game's make_icon, when it is built, draws the page's icons.
+  add_custom_target(zeva_site
+    COMMAND ${CMAKE_COMMAND} -E env "ZEVA_NATIVE_BUILD=${CMAKE_BINARY_DIR}" ZEVA_JOBS=4
+            bash "${CMAKE_SOURCE_DIR}/scripts/web.sh" build "${CMAKE_BINARY_DIR}/web"
+    COMMENT "Building the page with emscripten in ${CMAKE_BINARY_DIR}/web")
+endif()
 
-enable_testing()
-include(GoogleTest)
+if(NOT ZEVA_TESTS)
+  return()
+endif()
 # A client in a process of its own, for the tests that kill one.
 add_executable(relay_peer tests/server/peer/relay_peer.cpp)
 target_link_libraries(relay_peer PRIVATE zeva_net)
@@ -79,10 +102,7 @@ foreach(area net server)
   endif()
 endforeach()
 
-# The load test: many rooms over loopback against a real zeva-server. Its short form runs
-# with the tests; bench/relay/README.md has the long runs.
-add_executable(relay_load bench/relay/relay_load.cpp)
-target_link_libraries(relay_load PRIVATE zeva_relay)
+# The load test's short form runs with the tests.
 add_test(NAME relay_load_short
          COMMAND relay_load --server "$<TARGET_FILE:zeva-server>" --rooms 20 --watchers 4
                  --seconds 3 --recording "${CMAKE_SOURCE_DIR}/tests/recordings/demo_hit.rec")

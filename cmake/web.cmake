@@ -1,9 +1,7 @@
 # The browser build, configured with emcmake: the game as WebAssembly beside the page.
 # The shared libraries are the same; only the back end and the entry point differ.
 
-set(ZEVA_FONT_FILE "/usr/share/consolefonts/default8x16.psf.gz" CACHE FILEPATH "PSF1 8x16 font")
-set(ZEVA_FONT_TABLE "${CMAKE_BINARY_DIR}/generated/font_table.cpp")
-
+include(cmake/font.cmake)
 # The font generator runs at build time, so it is built for this machine, not the page.
 find_program(ZEVA_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(ZEVA_HOST_FONT_TOOL "${CMAKE_BINARY_DIR}/host/make_font_table")
@@ -14,12 +12,7 @@ add_custom_command(
           -o "${ZEVA_HOST_FONT_TOOL}"
   DEPENDS "${CMAKE_SOURCE_DIR}/cmake/make_font_table.cpp"
   COMMENT "Building the font generator for this machine")
-add_custom_command(
-  OUTPUT "${ZEVA_FONT_TABLE}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
-  COMMAND "${ZEVA_HOST_FONT_TOOL}" "${ZEVA_FONT_FILE}" "${ZEVA_FONT_TABLE}"
-  DEPENDS "${ZEVA_HOST_FONT_TOOL}" "${ZEVA_FONT_FILE}"
-  COMMENT "Turning ${ZEVA_FONT_FILE} into a glyph table")
+zeva_font_table("${ZEVA_HOST_FONT_TOOL}")
 
 # Asyncify lets the game's waits give the browser its turn; it needs JavaScript-based
 # exceptions with this emscripten, in every library.
@@ -38,11 +31,17 @@ target_link_options(zeva_web PRIVATE
   "--js-library=${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
 set_target_properties(zeva_web PROPERTIES OUTPUT_NAME zeva RUNTIME_OUTPUT_DIRECTORY "${ZEVA_SITE_DIR}"
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/backends/web/bridge.js")
+# Each text file and the wasm get a .gz sibling, for a server to send to a browser that
+# accepts gzip without compressing it on every request; -n leaves out names and times.
+find_program(GZIP gzip REQUIRED)
+add_custom_command(TARGET zeva_web POST_BUILD
+                   COMMAND ${GZIP} -9nkf "${ZEVA_SITE_DIR}/zeva.js" "${ZEVA_SITE_DIR}/zeva.wasm")
 set(ZEVA_PAGE_FILES)
 foreach(page_file index.html page.js controls.js sw.js manifest.webmanifest)
-  add_custom_command(OUTPUT "${ZEVA_SITE_DIR}/${page_file}"
+  add_custom_command(OUTPUT "${ZEVA_SITE_DIR}/${page_file}" "${ZEVA_SITE_DIR}/${page_file}.gz"
                      COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${page_file}"
                              "${ZEVA_SITE_DIR}/${page_file}"
+                     COMMAND ${GZIP} -9nkf "${ZEVA_SITE_DIR}/${page_file}"
                      DEPENDS "${CMAKE_SOURCE_DIR}/web/${page_file}")
   list(APPEND ZEVA_PAGE_FILES "${ZEVA_SITE_DIR}/${page_file}")
 endforeach()

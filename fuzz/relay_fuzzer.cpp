@@ -40,6 +40,8 @@ struct Peer {
   std::string sentAfterHello;  // its lines after its hello
   bool greeted = false;
   bool answered = false;
+  // Its hello asks to host and this step may see the relay accept it.
+  bool askedToHost = false;
   // A host's lines once it has its room; a follower's host's.
   std::shared_ptr<std::string> hostLines;
   bool hosting = false;
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            net::kRoomCodeAlphabet[tokens % net::kRoomCodeAlphabet.size()];
   });
   std::array<Peer, kConnections> peers;
-  // The lines of each room's latest host, by the answer it got.
+  // The lines of each room's latest host, from when the relay accepted its hello.
   std::map<std::string, std::shared_ptr<std::string>, std::less<>> hosts;
   double now = 100;
 
@@ -150,11 +152,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (newline != std::string::npos) {
           peer.greeted = true;
           peer.sentAfterHello += message.substr(newline + 1);
+          const auto reading = net::readHello(std::string_view(message).substr(0, newline));
+          peer.askedToHost = reading.hello && reading.hello->role == net::Role::kHost;
         }
       }
       rooms.receive(idOf(id), message, now);
     }
     settle();
+
+    // A host has its room once the relay accepts its hello, whether or not it reads the
+    // answer: refused, it would have been closed in this step (a fresh room holds all of
+    // one message).
+    if (peer.askedToHost) {
+      peer.askedToHost = false;
+      if (!peer.ended) {
+        peer.hostLines = std::make_shared<std::string>(peer.sentAfterHello);
+        peer.hosting = true;
+        hosts[std::string(kCodes[id >= 6 ? 1 : 0])] = peer.hostLines;
+      }
+    }
 
     for (auto& reader : peers) {
       if (reader.answered || reader.received.empty()) continue;
@@ -162,9 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view answer = firstLine(reader.received);
       const std::string code(answer.substr(answer.find(' ') + 1, net::kRoomCodeLength));
       if (answer.starts_with("room ")) {
-        reader.hostLines = std::make_shared<std::string>(reader.sentAfterHello);
-        reader.hosting = true;
-        hosts[code] = reader.hostLines;
+        require(reader.hosting, "a host's answer follows a hello the relay accepted");
       } else if (!answer.starts_with("refused ")) {
         require(hosts.contains(code), "a follower's room had a host");
         reader.hostLines = hosts[code];

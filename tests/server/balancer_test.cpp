@@ -1,10 +1,12 @@
 // Two relays behind HAProxy with the repository's configuration, on loopback: TLS ends at
 // HAProxy with a certificate made here by a test authority, every connection of a room
-// reaches the same relay, and a relay that goes away takes only its own rooms along.
+// reaches the same relay, a relay that goes away takes only its own rooms along, and one
+// that comes back takes none of the others'.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -137,30 +139,33 @@ class BalancerTest : public ::testing::Test {
     makeCertificates(folder_);
     if (HasFatalFailure()) return;
     // Every client comes from 127.0.0.1 here, through the balancer or not.
-    const std::vector<std::string> site = {
-        "--site", (folder_ / "site").string(),    "--max-rooms-per-address",
-        "100",    "--max-connections-per-second", "1000"};
-    relays_.push_back(std::make_unique<RelayProcess>(site));
-    relays_.push_back(std::make_unique<RelayProcess>(site));
+    relayOptions_ = {"--site", (folder_ / "site").string(),    "--max-rooms-per-address",
+                     "100",    "--max-connections-per-second", "1000"};
+    relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
+    relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
     http_ = freePort();
     https_ = freePort();
-    balancer_ = std::make_unique<Balancer>(
+    balancer_ = startBalancer(relays_[0]->port(), relays_[1]->port(), http_, https_);
+    ASSERT_FALSE(HasFailure());
+  }
+  std::unique_ptr<Balancer> startBalancer(const std::string& relay1, const std::string& relay2,
+                                          const std::string& http, const std::string& https) {
+    auto balancer = std::make_unique<Balancer>(
         folder_, std::map<std::string, std::string>{
-                     {"ZEVA_HTTP", "127.0.0.1:" + http_},
-                     {"ZEVA_HTTPS", "127.0.0.1:" + https_},
+                     {"ZEVA_HTTP", "127.0.0.1:" + http},
+                     {"ZEVA_HTTPS", "127.0.0.1:" + https},
                      {"ZEVA_CERTIFICATE", (folder_ / "haproxy.pem").string()},
-                     {"ZEVA_RELAY_1", "127.0.0.1:" + relays_[0]->port()},
-                     {"ZEVA_RELAY_2", "127.0.0.1:" + relays_[1]->port()},
+                     {"ZEVA_RELAY_1", "127.0.0.1:" + relay1},
+                     {"ZEVA_RELAY_2", "127.0.0.1:" + relay2},
                  });
-    ASSERT_TRUE(balancer_->started());
+    EXPECT_TRUE(balancer->started());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (balancer_->running() && !(listening(http_) && listening(https_)) &&
+    while (balancer->running() && !(listening(http) && listening(https)) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
     }
-    std::ifstream log(folder_ / "haproxy.log");
-    ASSERT_TRUE(listening(http_) && listening(https_))
-        << std::string(std::istreambuf_iterator<char>(log), {});
+    EXPECT_TRUE(listening(http) && listening(https)) << balancerLog();
+    return balancer;
   }
   void TearDown() override {
     balancer_.reset();
@@ -181,6 +186,19 @@ class BalancerTest : public ::testing::Test {
     settings.caFile = (folder_ / "ca.pem").string();
     return settings;
   }
+  std::string balancerLog() const {
+    std::ifstream log(folder_ / "haproxy.log");
+    return std::string(std::istreambuf_iterator<char>(log), {});
+  }
+  // HAProxy's log names a server's change of state; its checks take a few seconds.
+  bool saidByBalancer(std::string_view words) const {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (balancerLog().find(words) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
   // Which relay holds the room: the one where a watcher finds it.
   int relayOf(std::string_view code) const {
     for (std::size_t i = 0; i < relays_.size(); ++i) {
@@ -191,6 +209,7 @@ class BalancerTest : public ::testing::Test {
   }
 
   fs::path folder_;
+  std::vector<std::string> relayOptions_;
   std::vector<std::unique_ptr<RelayProcess>> relays_;
   std::unique_ptr<Balancer> balancer_;
   std::string http_;
@@ -283,6 +302,97 @@ TEST_F(BalancerTest, RoomsLandOnBothRelaysOverTlsAndALostRelayTakesOnlyItsOwn) {
     EXPECT_EQ(receiveOne(host), "room " + rooms[i]->code);
     break;
   }
+}
+
+TEST_F(BalancerTest, ARelayThatComesBackLeavesTheRoomsBornWhileItWasAway) {
+  const std::string port = relays_[1]->port();
+  relays_[1]->stop(SIGKILL);
+  // Half the rooms before HAProxy's checks see the relay gone (their connections are sent
+  // to the other relay), half after (the hash passes it over).
+  std::vector<std::string> codes;
+  std::vector<std::unique_ptr<RelayClient>> hosts;
+  for (std::size_t n = 0; n < 10; ++n) {
+    if (n == 5) {
+      ASSERT_TRUE(saidByBalancer("relay2 is DOWN")) << balancerLog();
+    }
+    codes.push_back(codeNumber(n));
+    hosts.push_back(
+        std::make_unique<RelayClient>(outside(codes.back()), net::hostHello(), trusting()));
+    ASSERT_EQ(receiveOne(*hosts.back()), "room " + codes.back());
+  }
+  relays_[1] = std::make_unique<RelayProcess>(relayOptions_, "127.0.0.1:" + port);
+  ASSERT_TRUE(saidByBalancer("relay2 is UP")) << balancerLog();
+  for (const auto& code : codes) {
+    RelayClient watcher(outside(code), net::watchHello(), trusting());
+    EXPECT_EQ(receiveOne(watcher), "watching " + code);
+  }
+}
+
+// What reaches a relay through the balancer, read by a listener in the relay's place.
+// HAProxy's health checks connect to it too and send nothing.
+std::string requestThroughTheBalancer(int listener, const std::string& http,
+                                      const std::string& request) {
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(http)));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::write(client, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+    ::close(client);
+    return "";
+  }
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (received.find("\r\n\r\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd waiting{listener, POLLIN, 0};
+    if (::poll(&waiting, 1, 100) <= 0) continue;
+    const int relay = ::accept(listener, nullptr, nullptr);
+    if (relay < 0) continue;
+    received.clear();
+    for (int reads = 0; reads < 50 && received.find("\r\n\r\n") == std::string::npos; ++reads) {
+      pollfd readable{relay, POLLIN, 0};
+      if (::poll(&readable, 1, 100) <= 0) continue;
+      char bytes[4096];
+      const ssize_t size = ::read(relay, bytes, sizeof bytes);
+      if (size <= 0) break;
+      received.append(bytes, static_cast<std::size_t>(size));
+    }
+    ::close(relay);
+  }
+  ::close(client);
+  return received;
+}
+
+TEST_F(BalancerTest, OnlyTheAddressTheBalancerAppendsReachesTheRelay) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 64), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  balancer_.reset();
+  balancer_ = startBalancer(port, port, http_, https_);
+  const std::string request = requestThroughTheBalancer(
+      listener, http_,
+      "GET /23456Z HTTP/1.1\r\nHost: localhost\r\nX-Forwarded-For: 203.0.113.9\r\n"
+      "x-forwarded-for: 198.51.100.7, 192.0.2.1\r\nConnection: close\r\n\r\n");
+  ::close(listener);
+  ASSERT_TRUE(request.starts_with("GET /23456Z ")) << request;
+  std::vector<std::string> forwarded;
+  for (std::size_t at = 0; at < request.size();) {
+    const std::size_t end = request.find("\r\n", at);
+    std::string line = request.substr(at, end - at);
+    at = end == std::string::npos ? request.size() : end + 2;
+    std::transform(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(line.find(':') + 1),
+                   line.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (line.starts_with("x-forwarded-for:")) forwarded.push_back(line);
+  }
+  EXPECT_EQ(forwarded, std::vector<std::string>{"x-forwarded-for: 127.0.0.1"}) << request;
 }
 
 TEST_F(BalancerTest, TheClientTrustsOnlyACertificateOfItsAuthorityForItsHost) {
