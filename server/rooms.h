@@ -92,6 +92,8 @@ class Rooms {
     ConnectionId guest = 0;
     std::string seatToken;  // empty until the seat is first taken
     std::vector<ConnectionId> watchers;
+    // Why the followers' stream ends once delivered: the host left, or the relay ended it.
+    std::string_view ending = net::kHostLeft;
   };
   struct Address {
     std::size_t connections = 0;
