@@ -317,6 +317,35 @@ std::optional<Chunk> Rooms::next(ConnectionId id) {
   return Chunk::own(withNewline(net::kHostLeft));
 }
 
+std::string_view Rooms::roleOf(ConnectionId id) const {
+  const auto found = connections_.find(id);
+  if (found == connections_.end()) return {};
+  switch (found->second.state) {
+    case State::kHost:
+      return "host";
+    case State::kGuest:
+      return "guest";
+    case State::kWatcher:
+      return "watcher";
+    case State::kAwaitingHello:
+    case State::kEnded:
+      break;
+  }
+  return {};
+}
+
+Rooms::Census Rooms::census() const {
+  Census census;
+  for (const auto& [id, connection] : connections_) {
+    census.awaitingHello += connection.state == State::kAwaitingHello;
+    census.hosts += connection.state == State::kHost;
+    census.guests += connection.state == State::kGuest;
+    census.watchers += connection.state == State::kWatcher;
+  }
+  for (const auto& [code, room] : rooms_) census.streamBytes += room.stream->size();
+  return census;
+}
+
 std::vector<Notice> Rooms::takeNotices() { return std::exchange(notices_, {}); }
 
 void Rooms::sweep(double now) {
