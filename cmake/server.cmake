@@ -39,6 +39,7 @@ endif()
 
 add_executable(zeva-server server/main.cpp)
 target_link_libraries(zeva-server PRIVATE zeva_relay)
+target_compile_definitions(zeva-server PRIVATE ZEVA_VERSION="${PROJECT_VERSION}")
 
 # Installed beside the game, with its manual page, its systemd unit and the balancer's
 # configuration; the game's folders are known once the packaging is read.

@@ -136,14 +136,20 @@ class BalancerTest : public ::testing::Test {
     std::ofstream(folder_ / "site" / "index.html") << kPage;
     makeCertificates(folder_);
     if (HasFatalFailure()) return;
-    // Every client comes from 127.0.0.1 here, through the balancer or not.
-    const std::vector<std::string> site = {
-        "--site", (folder_ / "site").string(),    "--max-rooms-per-address",
-        "100",    "--max-connections-per-second", "1000"};
-    relays_.push_back(std::make_unique<RelayProcess>(site));
-    relays_.push_back(std::make_unique<RelayProcess>(site));
     http_ = freePort();
     https_ = freePort();
+    // Every client comes from 127.0.0.1 here, through the balancer or not. The page's
+    // origin is the balancer's.
+    const std::vector<std::string> site = {"--site",
+                                           (folder_ / "site").string(),
+                                           "--max-rooms-per-address",
+                                           "100",
+                                           "--max-connections-per-second",
+                                           "1000",
+                                           "--public-origin",
+                                           "https://localhost:" + https_};
+    relays_.push_back(std::make_unique<RelayProcess>(site));
+    relays_.push_back(std::make_unique<RelayProcess>(site));
     balancer_ = std::make_unique<Balancer>(
         folder_, std::map<std::string, std::string>{
                      {"ZEVA_HTTP", "127.0.0.1:" + http_},
