@@ -74,7 +74,7 @@ foreach(area net server)
     target_compile_definitions(
       test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
                            ZEVA_RELAY_PEER="$<TARGET_FILE:relay_peer>"
-                           ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                           ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEVA_VERSION="${PROJECT_VERSION}")
     add_dependencies(test_${area} zeva-server relay_peer)
     gtest_discover_tests(test_${area} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()
