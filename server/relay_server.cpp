@@ -277,6 +277,10 @@ class RelayServer::Impl : public std::enable_shared_from_this<Impl> {
   void accept();
   void admit(tcp::socket socket);
   void dispatch();
+  // Writes wait until the reads that are ready have been taken: a reader that is behind
+  // gets all its pending lines in one write.
+  void wake(const std::shared_ptr<WebSocketSession>& session);
+  void flush();
   void sweep() {
     sweepTimer_.expires_after(kSweepPeriod);
     sweepTimer_.async_wait([self = shared_from_this()](error_code error) {
@@ -307,6 +311,7 @@ class RelayServer::Impl : public std::enable_shared_from_this<Impl> {
   Counts counts_;
   ConnectionId lastId_ = 0;
   std::uint64_t lastSocket_ = 0;
+  std::vector<std::shared_ptr<WebSocketSession>> waking_;
   bool dispatching_ = false;
   bool stopped_ = false;
   asio::steady_timer sweepTimer_;
@@ -442,6 +447,8 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
       self->close();
     });
   }
+
+  bool wakeDue = false;  // the server's flush will pump it
 
   void closeAfterSending(std::string reason, bool atOnce = false) {
     if (!closeReason_) closeReason_ = std::move(reason);
@@ -937,7 +944,7 @@ void RelayServer::Impl::dispatch() {
       if (!session) continue;
       switch (notice.kind) {
         case Notice::Kind::kWake:
-          session->pump();
+          wake(session);
           break;
         case Notice::Kind::kClose:
           session->closeAfterSending(std::move(notice.reason));
@@ -950,6 +957,20 @@ void RelayServer::Impl::dispatch() {
     }
   }
   dispatching_ = false;
+}
+
+void RelayServer::Impl::wake(const std::shared_ptr<WebSocketSession>& session) {
+  if (session->wakeDue) return;
+  session->wakeDue = true;
+  if (waking_.empty()) asio::post(context_, [self = shared_from_this()] { self->flush(); });
+  waking_.push_back(session);
+}
+
+void RelayServer::Impl::flush() {
+  for (const auto& session : std::exchange(waking_, {})) {
+    session->wakeDue = false;
+    session->pump();
+  }
 }
 
 std::string RelayServer::Impl::metrics() const {
