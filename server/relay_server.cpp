@@ -252,7 +252,9 @@ class RelayServer::Impl : public std::enable_shared_from_this<Impl> {
     rooms_.helloExpired(id);
     dispatch();
   }
+  // What the rooms have for the connection; dispatch() afterwards sends out the notices.
   std::optional<Chunk> next(ConnectionId id) { return rooms_.next(id); }
+  void dispatch();
   void sent(std::size_t bytes) {
     ++counts_.messagesOut;
     counts_.bytesOut += bytes;
@@ -276,7 +278,6 @@ class RelayServer::Impl : public std::enable_shared_from_this<Impl> {
  private:
   void accept();
   void admit(tcp::socket socket);
-  void dispatch();
   // Writes wait until the reads that are ready have been taken: a reader that is behind
   // gets all its pending lines in one write.
   void wake(const std::shared_ptr<WebSocketSession>& session);
@@ -436,6 +437,7 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
                               self->bytesOut_ += bytes;
                               self->server_->sent(bytes);
                               self->pump();
+                              self->server_->dispatch();
                             });
         return;
       }
@@ -485,6 +487,7 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
     });
     read();
     pump();
+    server_->dispatch();
   }
 
   void read() {
@@ -971,6 +974,7 @@ void RelayServer::Impl::flush() {
     session->wakeDue = false;
     session->pump();
   }
+  dispatch();
 }
 
 std::string RelayServer::Impl::metrics() const {
