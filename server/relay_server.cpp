@@ -49,6 +49,7 @@ constexpr std::size_t kRefusingSockets = 1024;
 constexpr std::size_t kLargestEarlyBytes = 1536;
 // A WebSocket close reason is at most 123 bytes.
 constexpr std::size_t kLongestCloseReason = 123;
+constexpr std::uint16_t kFirstUndefinedCloseCode = 5000;
 constexpr auto kSweepPeriod = std::chrono::seconds(10);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr std::string_view kMetricsTarget = "/metrics";
@@ -61,6 +62,7 @@ constexpr std::string_view kTimedOut = "timed out";
 constexpr std::string_view kNoRequest = "no request in time";
 constexpr std::string_view kAnswered = "answered";
 constexpr std::string_view kTooMuchEarly = "too many bytes before the upgrade's answer";
+constexpr std::string_view kBadCloseCode = "a close code outside RFC 6455's ranges";
 }  // namespace why
 
 double secondsNow() {
@@ -405,6 +407,16 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
     socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
       response.set(http::field::server, kServerName);
     }));
+    // Beast takes close codes from 5000 up, which RFC 6455 leaves undefined: such a close
+    // fails the connection instead of being answered.
+    socket_.control_callback(
+        [weak = weak_from_this()](websocket::frame_type kind, std::string_view) {
+          const auto self = weak.lock();
+          if (!self || kind != websocket::frame_type::close) return;
+          if (self->socket_.reason().code < kFirstUndefinedCloseCode) return;
+          self->endReason_ = std::string(why::kBadCloseCode);
+          self->close();
+        });
     auto accepted = [self = shared_from_this()](error_code error) {
       if (error) return self->failed("upgrade", error);
       if (self->server_->stopped()) return self->close();

@@ -203,6 +203,35 @@ TEST(RelayHttp, AMessageOverTheLimitIsClosedWithItsReason) {
   EXPECT_EQ(host.endReason(), "the relay closed the connection: message too long");
 }
 
+TEST(RelayHttp, ACloseWithACodeOrReasonThatRfc6455RefusesIsNotEchoed) {
+  RelayProcess relay;
+  struct Case {
+    std::uint16_t code;
+    std::string reason;
+    bool echoed;
+  };
+  const std::vector<Case> cases = {
+      {1000, "bye", true}, {4999, "", true},  {5000, "", false},
+      {65535, "", false},  {1005, "", false}, {1000, "\xff\xfe", false},
+  };
+  for (const auto& test : cases) {
+    RawSocket client(relay.port());
+    ASSERT_TRUE(client.upgrade(kCode).starts_with("HTTP/1.1 101"));
+    std::string payload;
+    payload += static_cast<char>(test.code >> 8);
+    payload += static_cast<char>(test.code & 0xff);
+    payload += test.reason;
+    std::string frame = "\x88";
+    frame += static_cast<char>(0x80 | payload.size());
+    frame += std::string(4, '\0');
+    client.write(frame + payload);
+    const std::string answer = client.readUntilClosed(3s);
+    EXPECT_TRUE(client.closed()) << test.code;
+    const std::string echo = std::string("\x88") + static_cast<char>(2) + payload.substr(0, 2);
+    EXPECT_EQ(answer.starts_with(echo), test.echoed) << test.code << " " << test.reason;
+  }
+}
+
 TEST(RelayHttp, TheHellosTimeIsCountedFromTheConnection) {
   RelayProcess relay({"--hello-seconds", "2"});
   RawSocket client(relay.port());
