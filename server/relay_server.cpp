@@ -370,8 +370,9 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
  public:
   WebSocketSession(std::shared_ptr<RelayServer::Impl> server, std::shared_ptr<Place> place,
                    std::uint64_t number, std::string client, Clock::time_point openedAt,
-                   beast::tcp_stream stream, std::string code)
+                   Clock::time_point requestedAt, beast::tcp_stream stream, std::string code)
       : Session(std::move(server), std::move(place), number, std::move(client), openedAt),
+        requestedAt_(requestedAt),
         socket_(std::move(stream)),
         code_(std::move(code)),
         helloTimer_(server_->context()) {}
@@ -491,8 +492,9 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
       return closeAfterSending(std::string(why::kTooManySockets));
     }
     id_ = server_->join(shared_from_this(), code_, client_);
-    // The hello's time counts from the TCP connection.
-    helloTimer_.expires_at(openedAt_ + duration(server_->limits().helloSeconds));
+    // The hello's time counts from the TCP connection (or, on a connection kept alive,
+    // from the end of the answer before the upgrade).
+    helloTimer_.expires_at(requestedAt_ + duration(server_->limits().helloSeconds));
     helloTimer_.async_wait([self = shared_from_this()](error_code error) {
       if (error || self->gone_) return;
       self->server_->helloExpired(self->id_);
@@ -542,6 +544,7 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
     if (id_ != 0) server_->leave(id_);
   }
 
+  Clock::time_point requestedAt_;
   websocket::stream<beast::tcp_stream> socket_;
   beast::flat_buffer buffer_;
   std::string code_;
@@ -594,7 +597,8 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
     // The first request is due within the hello's time of the connection, each next one
     // within that time of the answer before.
     const auto helloTime = duration(server_->limits().helloSeconds);
-    stream_.expires_at(requests_ == 0 ? openedAt_ + helloTime : Clock::now() + helloTime);
+    requestedAt_ = requests_ == 0 ? openedAt_ : Clock::now();
+    stream_.expires_at(requestedAt_ + helloTime);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](error_code error, std::size_t bytes) {
                        self->bytesIn_ += bytes;
@@ -702,9 +706,9 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
     client_ = clientOf(request);
     upgraded_ = true;
     stream_.expires_never();
-    auto session =
-        std::make_shared<WebSocketSession>(server_, std::move(place_), number_, client_, openedAt_,
-                                           std::move(stream_), std::string(path.substr(1)));
+    auto session = std::make_shared<WebSocketSession>(server_, std::move(place_), number_, client_,
+                                                      openedAt_, requestedAt_, std::move(stream_),
+                                                      std::string(path.substr(1)));
     session->run(request, early);
   }
 
@@ -860,6 +864,7 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::array<char, 4096> discard_{};
   asio::ip::address peer_;
+  Clock::time_point requestedAt_;  // when the request being read was due to begin
   std::size_t requests_ = 0;
   bool lastRequest_ = false;
   bool upgraded_ = false;
