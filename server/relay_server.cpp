@@ -904,20 +904,21 @@ RelayServer::Impl::Impl(asio::io_context& context, ServerSettings settings)
 }
 
 void RelayServer::Impl::accept() {
-  acceptor_.async_accept(context_,
-                         [self = shared_from_this()](error_code error, tcp::socket socket) {
-                           if (self->stopped_) return;
-                           if (error) {
-                             // Out of file descriptors, most likely: try again a little later.
-                             self->acceptPause_.expires_after(kAcceptPause);
-                             self->acceptPause_.async_wait([self](error_code waited) {
-                               if (!waited && !self->stopped_) self->accept();
-                             });
-                             return;
-                           }
-                           self->admit(std::move(socket));
-                           self->accept();
-                         });
+  acceptor_.async_accept(
+      context_, [self = shared_from_this()](error_code error, tcp::socket socket) {
+        if (self->stopped_) return;
+        if (error) {
+          // Out of file descriptors, most likely: try again a little later.
+          writeLog(LogLevel::kWarning, "accept failed" + field("error", error.message()));
+          self->acceptPause_.expires_after(kAcceptPause);
+          self->acceptPause_.async_wait([self](error_code waited) {
+            if (!waited && !self->stopped_) self->accept();
+          });
+          return;
+        }
+        self->admit(std::move(socket));
+        self->accept();
+      });
 }
 
 void RelayServer::Impl::admit(tcp::socket socket) {
