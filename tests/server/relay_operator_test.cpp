@@ -1,5 +1,6 @@
 // zeva-server as its operator sees it: its log, its metrics, its signals, its page's caching.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -127,27 +128,33 @@ TEST(RelayOperator, MetricsAreForAllowedAddressesOnly) {
   EXPECT_TRUE(get(closed.port(), "/metrics").starts_with("HTTP/1.1 403")) << answer;
 }
 
-TEST(RelayOperator, TheVersionAndEveryOptionAreSaid) {
+TEST(RelayOperator, TheVersionEveryOptionAndABadAddressAreSaid) {
   struct Case {
-    std::string option;
+    std::string options;
     std::string said;  // a part of what it prints
+    int status = 0;
   };
   const std::vector<Case> cases = {
       {"--version", "zeva-server " ZEVA_VERSION "\n"},
       {"--help", "--public-origin ORIGIN"},
       {"--help", "--metrics-from ADDRESS"},
       {"--help", "--version"},
+      // An address this machine does not have.
+      {"--listen 192.0.2.1:7312", "<3>zeva-server: cannot listen on 192.0.2.1:7312: ", 1},
+      {"--metrics-from everyone", "--metrics-from: 'everyone' is not an IP address\n", 2},
+      {"--public-origin zeva.example", "--public-origin takes an origin", 2},
   };
   for (const auto& test : cases) {
-    FILE* output = popen((std::string(ZEVA_SERVER) + " " + test.option).c_str(), "r");
+    FILE* output = popen((std::string(ZEVA_SERVER) + " " + test.options + " 2>&1").c_str(), "r");
     ASSERT_NE(output, nullptr);
     std::string text;
     char buffer[4096];
     for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, output)) > 0;) {
       text.append(buffer, got);
     }
-    EXPECT_EQ(pclose(output), 0);
-    EXPECT_NE(text.find(test.said), std::string::npos) << test.option << "\n" << text;
+    const int status = pclose(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == test.status) << test.options;
+    EXPECT_NE(text.find(test.said), std::string::npos) << test.options << "\n" << text;
   }
 }
 
