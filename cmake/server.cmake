@@ -39,6 +39,7 @@ endif()
 
 add_executable(zeva-server server/main.cpp)
 target_link_libraries(zeva-server PRIVATE zeva_relay)
+target_compile_definitions(zeva-server PRIVATE ZEVA_VERSION="${PROJECT_VERSION}")
 
 # The load test: many rooms over loopback against a real zeva-server; bench/relay/README.md
 # has the long runs.
@@ -96,7 +97,7 @@ foreach(area net server)
     target_compile_definitions(
       test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
                            ZEVA_RELAY_PEER="$<TARGET_FILE:relay_peer>"
-                           ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                           ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEVA_VERSION="${PROJECT_VERSION}")
     add_dependencies(test_${area} zeva-server relay_peer)
     gtest_discover_tests(test_${area} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
   endif()

@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "server/options.h"
 #include "server/relay_server.h"
@@ -42,18 +43,26 @@ int main(int argc, char** argv) {
     std::fputs(zeva::relay::serverUsage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("zeva-server %s\n", ZEVA_VERSION);
+    return 0;
+  }
+  using zeva::relay::LogLevel;
+  using zeva::relay::writeLog;
   raiseFileLimit();
   std::signal(SIGPIPE, SIG_IGN);
   try {
     boost::asio::io_context context(1);
     zeva::relay::RelayServer server(context, options.settings);
     const auto endpoint = server.endpoint();
-    std::printf("zeva-server: listening on %s\n",
-                (endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]"
-                                            : endpoint.address().to_string())
-                    .append(":" + std::to_string(endpoint.port()))
-                    .c_str());
+    const std::string where =
+        (endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]"
+                                    : endpoint.address().to_string()) +
+        ":" + std::to_string(endpoint.port());
+    std::printf("zeva-server: listening on %s\n", where.c_str());
     std::fflush(stdout);
+    writeLog(LogLevel::kNotice,
+             "relay started listen=" + where + " version=" + std::string(ZEVA_VERSION));
     boost::asio::signal_set signals(context, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(context);
     std::chrono::steady_clock::time_point deadline;
@@ -68,16 +77,30 @@ int main(int argc, char** argv) {
         if (!waited) waitForClose();
       });
     };
-    signals.async_wait([&](const boost::system::error_code& error, int) {
+    // The relay has nothing to reload: a hangup from a closed terminal leaves it running.
+    boost::asio::signal_set hangups(context, SIGHUP);
+    std::function<void()> ignoreHangups = [&] {
+      hangups.async_wait([&](const boost::system::error_code& error, int) {
+        if (error) return;
+        writeLog(LogLevel::kNotice, "SIGHUP ignored: the relay has nothing to reload");
+        ignoreHangups();
+      });
+    };
+    ignoreHangups();
+    signals.async_wait([&](const boost::system::error_code& error, int signal) {
       if (error) return;
+      writeLog(LogLevel::kNotice,
+               std::string("relay stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+      hangups.cancel();
       server.stop();
       deadline = std::chrono::steady_clock::now() + kStopGrace;
       waitForClose();
     });
     context.run();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "zeva-server: %s\n", error.what());
+    writeLog(LogLevel::kError, std::string("zeva-server: ") + error.what());
     return 1;
   }
+  writeLog(LogLevel::kNotice, "relay stopped");
   return 0;
 }

@@ -38,6 +38,16 @@ boost::asio::ip::tcp::endpoint readListen(const std::string& text) {
   return {address, static_cast<unsigned short>(number)};
 }
 
+// A scheme and a host, perhaps a port: no path, no trailing slash.
+bool isOrigin(std::string_view text) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (!text.starts_with(scheme)) continue;
+    const std::string_view host = text.substr(scheme.size());
+    return !host.empty() && host.find_first_of("/?# ") == std::string_view::npos;
+  }
+  return false;
+}
+
 }  // namespace
 
 ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
@@ -49,6 +59,10 @@ ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
       options.help = true;
       continue;
     }
+    if (name == "--version") {
+      options.version = true;
+      continue;
+    }
     if (!name.starts_with("--")) fail("unknown argument '" + name + "' (see --help)");
     if (i + 1 >= arguments.size()) fail(name + " needs a value");
     const std::string& value = arguments[++i];
@@ -57,11 +71,17 @@ ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--site") {
       if (!std::filesystem::is_directory(value)) fail("--site: '" + value + "' is not a folder");
       settings.site = value;
-    } else if (name == "--allow-origin") {
-      if (!value.starts_with("http://") && !value.starts_with("https://")) {
-        fail("--allow-origin takes an origin like https://example.org, not '" + value + "'");
+    } else if (name == "--allow-origin" || name == "--public-origin") {
+      if (!isOrigin(value)) {
+        fail(name + " takes an origin like https://example.org, not '" + value + "'");
       }
-      settings.allowedOrigins.push_back(value);
+      (name == "--allow-origin" ? settings.allowedOrigins : settings.publicOrigins)
+          .push_back(value);
+    } else if (name == "--metrics-from") {
+      boost::system::error_code error;
+      const auto address = boost::asio::ip::make_address(value, error);
+      if (error) fail("--metrics-from: '" + value + "' is not an IP address");
+      settings.metricsReaders.push_back(address);
     } else if (name == "--trusted-proxy") {
       boost::system::error_code error;
       const auto address = boost::asio::ip::make_address(value, error);
@@ -88,15 +108,28 @@ ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
 
 std::string serverUsage() {
   std::string text =
-      "usage: zeva-server [--listen ADDRESS:PORT] [--site FOLDER] [--allow-origin ORIGIN]... "
-      "[--trusted-proxy ADDRESS]... [LIMITS]\n"
+      "usage: zeva-server [--listen ADDRESS:PORT] [--site FOLDER] [--public-origin ORIGIN]... "
+      "[--allow-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--metrics-from ADDRESS]... "
+      "[LIMITS]\n"
+      "       zeva-server --help | --version\n"
       "Relays ZEVA's network games (ws://ADDRESS:PORT/CODE) and serves the page's files.\n"
-      "  --listen ADDRESS:PORT  where to listen (127.0.0.1:7312; [::1]:7312 for IPv6; port 0 "
-      "picks one)\n"
-      "  --site FOLDER          the page's files, served over HTTP\n"
-      "  --allow-origin ORIGIN  pages of ORIGIN may open WebSockets here (repeatable)\n"
-      "  --trusted-proxy ADDRESS  a balancer whose X-Forwarded-For names the client "
-      "(repeatable)\n"
+      "Logs each connection, room, start and stop on standard error; SIGTERM and SIGINT stop\n"
+      "it, SIGHUP is ignored.\n"
+      "  --listen ADDRESS:PORT    where to listen (127.0.0.1:7312; [::1]:7312 for IPv6; port "
+      "0 picks one)\n"
+      "  --site FOLDER            the page's files, served over HTTP (a FILE.gz beside a file "
+      "is sent\n"
+      "                           to browsers that take gzip)\n"
+      "  --public-origin ORIGIN   the origin the relay's page is served from, such as\n"
+      "                           https://zeva.example (repeatable; default: the listening\n"
+      "                           address and localhost, at its port)\n"
+      "  --allow-origin ORIGIN    pages of ORIGIN may open WebSockets here too (repeatable)\n"
+      "  --trusted-proxy ADDRESS  a balancer whose X-Forwarded-For names the client, by the "
+      "last\n"
+      "                           address it appends (repeatable; needed behind a balancer)\n"
+      "  --metrics-from ADDRESS   a client that may read GET /metrics (repeatable; default:\n"
+      "                           loopback addresses only)\n"
+      "  --version                print the version and leave\n"
       "Limits (default in brackets):\n";
   const net::Limits defaults;
   for (const auto& option : net::limitOptions()) {

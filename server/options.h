@@ -12,6 +12,7 @@ namespace zeva::relay {
 struct ServerOptions {
   ServerSettings settings;
   bool help = false;
+  bool version = false;
 };
 
 // Reads the options, or throws std::invalid_argument with a one-line reason.

@@ -1,13 +1,18 @@
 #include "server/relay_server.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,25 +27,51 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t kLongestRequestHeader = 8192;
 constexpr std::string_view kServerName = "zeva-server";
-// A WebSocket close reason is at most 123 bytes.
-constexpr std::size_t kLongestCloseReason = 123;
+constexpr std::size_t kLongestRequestHeader = 8192;
+constexpr std::size_t kLongestTarget = 2048;
+// An HTTP connection answers this many requests, and starts none after its life.
+constexpr std::size_t kRequestsPerHttpConnection = 100;
+constexpr auto kHttpConnectionLife = std::chrono::seconds(60);
+// A closing HTTP connection reads what the client still sends for this long, so that
+// its last answer is not lost to a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
 // Sockets past the connection limit that may still be opened to be refused with a reason.
 constexpr std::size_t kSpareSockets = 64;
+// Sockets from an address past its limit, held only to be refused with a reason; more
+// are closed at once. They count apart from everyone else's.
+constexpr std::size_t kRefusingSocketsPerAddress = 128;
+constexpr std::size_t kRefusingSockets = 1024;
+// Beast's WebSocket reads its upgrade request, and what follows it, in this many bytes.
+constexpr std::size_t kLargestEarlyBytes = 1536;
+// A WebSocket close reason is at most 123 bytes.
+constexpr std::size_t kLongestCloseReason = 123;
+constexpr std::uint16_t kFirstUndefinedCloseCode = 5000;
 constexpr auto kSweepPeriod = std::chrono::seconds(10);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+constexpr std::string_view kMetricsTarget = "/metrics";
+
+namespace why {
+constexpr std::string_view kTooManySockets = "too many connections from this address";
+constexpr std::string_view kClientClosed = "the client closed";
+constexpr std::string_view kLost = "the connection was lost";
+constexpr std::string_view kTimedOut = "timed out";
+constexpr std::string_view kNoRequest = "no request in time";
+constexpr std::string_view kAnswered = "answered";
+constexpr std::string_view kTooMuchEarly = "too many bytes before the upgrade's answer";
+constexpr std::string_view kBadCloseCode = "a close code outside RFC 6455's ranges";
+}  // namespace why
 
 double secondsNow() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-std::chrono::steady_clock::duration duration(double seconds) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(seconds));
+Clock::duration duration(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 websocket::close_reason closeReasonOf(std::string_view reason) {
@@ -55,60 +86,205 @@ std::string drawSeatToken() {
   return net::drawCode(net::kSeatTokenLength, net::systemRandomNumber);
 }
 
+std::string endpointText(const tcp::endpoint& endpoint) {
+  const auto address = endpoint.address();
+  return (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+         std::to_string(endpoint.port());
+}
+
+// Why an asynchronous operation ended, in the log's words.
+std::string errorReason(const error_code& error) {
+  if (error == websocket::error::closed) return std::string(why::kClientClosed);
+  if (error == beast::error::timeout) return std::string(why::kTimedOut);
+  if (error == asio::error::eof || error == http::error::end_of_stream) {
+    return std::string(why::kClientClosed);
+  }
+  if (error == asio::error::connection_reset || error == asio::error::broken_pipe ||
+      error == asio::error::operation_aborted || error == asio::error::bad_descriptor) {
+    return std::string(why::kLost);
+  }
+  return error.message();
+}
+
+// A log field's value: plain when it can be, else quoted without quotes or controls.
+std::string field(std::string_view name, std::string_view value) {
+  const bool plain = !value.empty() && std::all_of(value.begin(), value.end(), [](char character) {
+    return character > ' ' && character < 127 && character != '"';
+  });
+  std::string text = " " + std::string(name) + "=";
+  if (value.empty()) return text + "-";
+  if (plain) return text + std::string(value);
+  text += '"';
+  for (const char character : value) {
+    text += (character >= ' ' && character < 127 && character != '"') ? character : '?';
+  }
+  return text + '"';
+}
+
+std::string field(std::string_view name, std::uint64_t value) {
+  return field(name, std::to_string(value));
+}
+
+std::string secondsField(Clock::time_point since) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f",
+                std::chrono::duration<double>(Clock::now() - since).count());
+  return field("seconds", text);
+}
+
+// The path of a request target, in origin form: an absolute form loses its scheme and
+// authority.
+std::string_view originForm(std::string_view target) {
+  for (const std::string_view scheme : {"http://", "https://"}) {
+    if (target.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), target.begin(), [](char a, char b) {
+          return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      target.remove_prefix(scheme.size());
+      const std::size_t path = target.find_first_of("/?");
+      if (path == std::string_view::npos) return "/";
+      target.remove_prefix(path);
+      return target.front() == '?' ? std::string_view("/") : target;
+    }
+  }
+  return target;
+}
+
+std::string_view pathOf(std::string_view target) {
+  return target.substr(0, target.find_first_of("?#"));
+}
+
+bool acceptsGzip(std::string_view acceptEncoding) {
+  // A "gzip;q=0" would refuse it; no browser sends that.
+  for (std::size_t at = acceptEncoding.find("gzip"); at != std::string_view::npos;
+       at = acceptEncoding.find("gzip", at + 1)) {
+    const std::string_view after = acceptEncoding.substr(at + 4);
+    if (!after.starts_with(";q=0") || after.starts_with(";q=0.")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-class Session;
+void writeLog(LogLevel level, std::string_view line) {
+  // The journal takes "<N>" as the line's priority.
+  std::string text = "<" + std::to_string(static_cast<int>(level)) + ">";
+  text += line;
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
+class Session;
+class WebSocketSession;
+
+// A socket's place in the counts, given back when its last session lets it go.
+class Place {
+ public:
+  Place(RelayServer::Impl& server, std::string address, bool counted, bool refusing)
+      : server_(server), address_(std::move(address)), counted_(counted), refusing_(refusing) {}
+  ~Place();
+  bool refusing() const { return refusing_; }
+
+ private:
+  RelayServer::Impl& server_;
+  std::string address_;
+  bool counted_;  // counted against its address (a balancer's sockets are not)
+  bool refusing_;
+};
+
+// The server's state as its sessions see it.
 class RelayServer::Impl : public std::enable_shared_from_this<Impl> {
  public:
-  Impl(asio::io_context& context, ServerSettings settings)
-      : context_(context),
-        settings_(std::move(settings)),
-        acceptor_(context),
-        rooms_(settings_.limits, drawSeatToken),
-        sweepTimer_(context),
-        acceptPause_(context) {
-    if (!settings_.site.empty()) siteRoot_ = std::filesystem::canonical(settings_.site);
-    acceptor_.open(settings_.listen.protocol());
-    acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    if (settings_.listen.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(true));
-    acceptor_.bind(settings_.listen);
-    acceptor_.listen(asio::socket_base::max_listen_connections);
-  }
+  Impl(asio::io_context& context, ServerSettings settings);
 
   void start() {
     accept();
     sweep();
   }
   void stop();
-  void dispatch();
-  bool allowedOrigin(std::string_view origin, std::string_view host) const {
-    if (origin.empty()) return true;  // a native client
-    for (const std::string_view scheme : {"http://", "https://"}) {
-      if (origin.size() == scheme.size() + host.size() && origin.starts_with(scheme) &&
-          origin.ends_with(host)) {
-        return true;
-      }
-    }
-    for (const auto& allowed : settings_.allowedOrigins) {
-      if (origin == allowed) return true;
-    }
-    return false;
-  }
+  tcp::endpoint endpoint() const { return acceptor_.local_endpoint(); }
+  std::size_t openSockets() const { return live_.size(); }
 
-  asio::io_context& context_;
-  ServerSettings settings_;
-  std::filesystem::path siteRoot_;
-  tcp::acceptor acceptor_;
-  Rooms rooms_;
-  std::unordered_map<ConnectionId, std::shared_ptr<Session>> sockets_;
-  std::unordered_set<Session*> live_;
-  ConnectionId lastId_ = 0;
-  bool dispatching_ = false;
-  bool stopped_ = false;
+  asio::io_context& context() { return context_; }
+  const net::Limits& limits() const { return settings_.limits; }
+  const std::filesystem::path& siteRoot() const { return siteRoot_; }
+  bool stopped() const { return stopped_; }
+  bool trusted(const asio::ip::address& peer) const {
+    const auto& proxies = settings_.trustedProxies;
+    return std::find(proxies.begin(), proxies.end(), peer) != proxies.end();
+  }
+  bool allowedOrigin(std::string_view origin) const {
+    if (origin.empty()) return true;  // a native client
+    return std::find(origins_.begin(), origins_.end(), origin) != origins_.end();
+  }
+  bool mayReadMetrics(const asio::ip::address& client) const {
+    const auto& readers = settings_.metricsReaders;
+    if (readers.empty()) return client.is_loopback();
+    return std::find(readers.begin(), readers.end(), client) != readers.end();
+  }
+  std::string metrics() const;
+
+  void live(Session* session, bool alive) {
+    if (alive) {
+      live_.insert(session);
+    } else {
+      live_.erase(session);
+    }
+  }
+  std::uint64_t nextSocketNumber() { return ++lastSocket_; }
+
+  // A WebSocket connection's part in the rooms; each call sends out what follows from it.
+  ConnectionId join(const std::shared_ptr<WebSocketSession>& session, std::string_view code,
+                    std::string_view address) {
+    const ConnectionId id = ++lastId_;
+    sockets_[id] = session;
+    rooms_.connect(id, code, address, secondsNow());
+    dispatch();
+    return id;
+  }
+  // The connection's role after the message, if it has one.
+  std::string_view receive(ConnectionId id, std::string_view message, bool text) {
+    ++counts_.messagesIn;
+    counts_.bytesIn += message.size();
+    rooms_.receive(id, message, secondsNow(), text);
+    const std::string_view role = rooms_.roleOf(id);
+    dispatch();
+    return role;
+  }
+  void helloExpired(ConnectionId id) {
+    rooms_.helloExpired(id);
+    dispatch();
+  }
+  // What the rooms have for the connection; dispatch() afterwards sends out the notices.
+  std::optional<Chunk> next(ConnectionId id) { return rooms_.next(id); }
+  void dispatch();
+  void sent(std::size_t bytes) {
+    ++counts_.messagesOut;
+    counts_.bytesOut += bytes;
+  }
+  void leave(ConnectionId id) {
+    rooms_.disconnect(id);
+    sockets_.erase(id);
+    dispatch();
+  }
+  void refused(std::string_view reason) { ++counts_.refusals[std::string(reason)]; }
+  void countRequest() { ++counts_.httpRequests; }
+
+  void release(const std::string& address, bool counted, bool refusing) {
+    --(refusing ? refusingSockets_ : admittedSockets_);
+    if (!counted) return;
+    const auto found = socketsPerAddress_.find(address);
+    // The map holds only addresses with sockets open.
+    if (found != socketsPerAddress_.end() && --found->second == 0) socketsPerAddress_.erase(found);
+  }
 
  private:
   void accept();
+  void admit(tcp::socket socket);
+  // Writes wait until the reads that are ready have been taken: a reader that is behind
+  // gets all its pending lines in one write.
+  void wake(const std::shared_ptr<WebSocketSession>& session);
+  void flush();
   void sweep() {
     sweepTimer_.expires_after(kSweepPeriod);
     sweepTimer_.async_wait([self = shared_from_this()](error_code error) {
@@ -118,41 +294,163 @@ class RelayServer::Impl : public std::enable_shared_from_this<Impl> {
     });
   }
 
+  struct Counts {
+    std::uint64_t messagesIn = 0, messagesOut = 0, bytesIn = 0, bytesOut = 0;
+    std::uint64_t readersDropped = 0, httpRequests = 0;
+    std::map<std::string, std::uint64_t> refusals;
+  };
+
+  asio::io_context& context_;
+  ServerSettings settings_;
+  std::vector<std::string> origins_;
+  std::filesystem::path siteRoot_;
+  tcp::acceptor acceptor_;
+  Rooms rooms_;
+  std::unordered_map<ConnectionId, std::weak_ptr<WebSocketSession>> sockets_;
+  std::unordered_set<Session*> live_;
+  // Sockets per address, counted from the accept.
+  std::unordered_map<std::string, std::size_t> socketsPerAddress_;
+  std::size_t refusingSockets_ = 0;
+  std::size_t admittedSockets_ = 0;
+  Counts counts_;
+  ConnectionId lastId_ = 0;
+  std::uint64_t lastSocket_ = 0;
+  std::vector<std::shared_ptr<WebSocketSession>> waking_;
+  bool dispatching_ = false;
+  bool stopped_ = false;
   asio::steady_timer sweepTimer_;
   asio::steady_timer acceptPause_;
 };
 
-class Session : public std::enable_shared_from_this<Session> {
+Place::~Place() { server_.release(address_, counted_, refusing_); }
+
+// What every session shares: its socket's place, its log line and the one place where its
+// asynchronous errors end.
+class Session {
  public:
-  Session(std::shared_ptr<RelayServer::Impl> server, tcp::socket socket)
-      : server_(std::move(server)), socket_(std::move(socket)), helloTimer_(server_->context_) {
-    server_->live_.insert(this);
-    error_code error;
-    const auto remote = beast::get_lowest_layer(socket_).socket().remote_endpoint(error);
-    if (!error) {
-      peer_ = remote.address();
-      address_ = peer_.to_string();
+  Session(std::shared_ptr<RelayServer::Impl> server, std::shared_ptr<Place> place,
+          std::uint64_t number, std::string client, Clock::time_point openedAt)
+      : server_(std::move(server)),
+        place_(std::move(place)),
+        number_(number),
+        client_(std::move(client)),
+        openedAt_(openedAt) {
+    server_->live(this, true);
+  }
+  virtual ~Session() { server_->live(this, false); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  // The relay stops: whatever the session does ends soon.
+  virtual void stopNow() = 0;
+
+ protected:
+  // Every asynchronous error of the session ends here.
+  void failed(std::string_view during, const error_code& error) {
+    if (!endReason_) endReason_ = errorReason(error);
+    if (error != asio::error::operation_aborted && error != beast::error::timeout &&
+        endReason_ != why::kLost && endReason_ != why::kClientClosed) {
+      writeLog(LogLevel::kDebug, "connection error" + field("id", number_) +
+                                     field("during", during) + field("client", client_) +
+                                     field("error", error.message()));
+    }
+    close();
+  }
+  virtual void close() = 0;
+
+  std::shared_ptr<RelayServer::Impl> server_;
+  std::shared_ptr<Place> place_;
+  std::uint64_t number_;
+  std::string client_;
+  Clock::time_point openedAt_;
+  std::uint64_t bytesIn_ = 0;
+  std::uint64_t bytesOut_ = 0;
+  std::optional<std::string> endReason_;
+};
+
+class WebSocketSession : public Session, public std::enable_shared_from_this<WebSocketSession> {
+ public:
+  WebSocketSession(std::shared_ptr<RelayServer::Impl> server, std::shared_ptr<Place> place,
+                   std::uint64_t number, std::string client, Clock::time_point openedAt,
+                   Clock::time_point requestedAt, beast::tcp_stream stream, std::string code)
+      : Session(std::move(server), std::move(place), number, std::move(client), openedAt),
+        requestedAt_(requestedAt),
+        socket_(std::move(stream)),
+        code_(std::move(code)),
+        helloTimer_(server_->context()) {}
+
+  ~WebSocketSession() override {
+    if (!gone_ && id_ != 0) server_->leave(id_);
+    const bool refused = role_.empty() && endReason_ && *endReason_ != why::kClientClosed &&
+                         *endReason_ != why::kLost && *endReason_ != why::kTimedOut;
+    if (refused) server_->refused(*endReason_);
+    writeLog(LogLevel::kInfo,
+             std::string(refused ? "connection refused" : "connection closed") +
+                 field("id", number_) + field("kind", "websocket") + field("code", code_) +
+                 field("role", role_) + field("client", client_) +
+                 field("reason", endReason_.value_or("")) + secondsField(openedAt_) +
+                 field("bytes_in", bytesIn_) + field("bytes_out", bytesOut_));
+    if (role_ == "host") {
+      writeLog(LogLevel::kInfo, "room ended" + field("code", code_) +
+                                    field("reason", endReason_.value_or("")) +
+                                    secondsField(hostedAt_));
     }
   }
-  ~Session() { server_->live_.erase(this); }
 
-  void start() { readRequest(); }
+  // `early` holds what the client sent right behind its request: it is read as frames.
+  void run(const http::request<http::empty_body>& request, const std::string& early) {
+    const auto& limits = server_->limits();
+    websocket::stream_base::timeout timeout;
+    timeout.handshake_timeout = duration(limits.helloSeconds);
+    timeout.idle_timeout = duration(limits.idleSeconds);
+    timeout.keep_alive_pings = true;
+    socket_.set_option(timeout);
+    // The relay's own limit answers with its reason (read_some below stops at it).
+    socket_.read_message_max(0);
+    socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+      response.set(http::field::server, kServerName);
+    }));
+    // Beast takes close codes from 5000 up, which RFC 6455 leaves undefined: such a close
+    // fails the connection instead of being answered.
+    socket_.control_callback(
+        [weak = weak_from_this()](websocket::frame_type kind, std::string_view) {
+          const auto self = weak.lock();
+          if (!self || kind != websocket::frame_type::close) return;
+          if (self->socket_.reason().code < kFirstUndefinedCloseCode) return;
+          self->endReason_ = std::string(why::kBadCloseCode);
+          self->close();
+        });
+    auto accepted = [self = shared_from_this()](error_code error) {
+      if (error) return self->failed("upgrade", error);
+      if (self->server_->stopped()) return self->close();
+      self->opened();
+    };
+    if (early.empty()) {
+      socket_.async_accept(request, std::move(accepted));
+    } else {
+      socket_.async_accept(asio::buffer(early), std::move(accepted));
+    }
+  }
 
   // Sends what the rooms have for this connection, one message at a time.
   void pump() {
-    if (gone_ || writing_ || closing_ || id_ == 0) return;
+    if (gone_ || writing_ || closing_) return;
     if (!atOnce_) {
-      if (auto chunk = server_->rooms_.next(id_)) {
+      std::optional<Chunk> chunk;
+      if (!refusal_.empty()) {
+        chunk = Chunk::own(std::exchange(refusal_, {}));
+      } else if (id_ != 0) {
+        chunk = server_->next(id_);
+      }
+      if (chunk) {
         writing_ = std::move(*chunk);
         socket_.text(true);
         socket_.async_write(asio::buffer(writing_->bytes()),
-                            [self = shared_from_this()](error_code error, std::size_t) {
+                            [self = shared_from_this()](error_code error, std::size_t bytes) {
                               self->writing_.reset();
-                              if (error) {
-                                self->drop();
-                              } else {
-                                self->pump();
-                              }
+                              if (error) return self->failed("write", error);
+                              self->bytesOut_ += bytes;
+                              self->server_->sent(bytes);
+                              self->pump();
                               self->server_->dispatch();
                             });
         return;
@@ -161,171 +459,46 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!closeReason_) return;
     closing_ = true;
     socket_.async_close(closeReasonOf(*closeReason_), [self = shared_from_this()](error_code) {
-      // The read that is waiting ends now and tears the connection down; a close
-      // handshake that fails leaves the socket to be closed here.
-      self->drop();
-      self->server_->dispatch();
+      // A close handshake that fails leaves the socket to be closed here.
+      self->close();
     });
   }
 
+  bool wakeDue = false;  // the server's flush will pump it
+
   void closeAfterSending(std::string reason, bool atOnce = false) {
     if (!closeReason_) closeReason_ = std::move(reason);
+    if (!endReason_) endReason_ = *closeReason_;
     atOnce_ = atOnce_ || atOnce;
     pump();
   }
 
   // Closes at once: the peer gets nothing more, and the rooms forget it.
-  void drop() {
-    teardown();
-    error_code ignored;
-    beast::get_lowest_layer(socket_).socket().close(ignored);
+  void drop(std::string_view reason) {
+    if (!endReason_) endReason_ = std::string(reason);
+    close();
   }
 
-  // The relay stops: a WebSocket says it is going away; an HTTP request ends.
-  void stopNow() {
-    if (id_ == 0) {
-      error_code ignored;
-      beast::get_lowest_layer(socket_).socket().close(ignored);
-      return;
-    }
+  void stopNow() override {
+    if (id_ == 0) return close();
     closeAfterSending(std::string(net::reason::kShuttingDown), true);
   }
 
  private:
-  void readRequest() {
-    parser_.emplace();
-    parser_->header_limit(kLongestRequestHeader);
-    beast::get_lowest_layer(socket_).expires_after(
-        duration(server_->settings_.limits.helloSeconds));
-    http::async_read(socket_.next_layer(), buffer_, *parser_,
-                     [self = shared_from_this()](error_code error, std::size_t) {
-                       if (error || self->server_->stopped_) return;
-                       self->onRequest();
-                     });
-  }
-
-  void onRequest() {
-    auto& request = parser_->get();
-    if (websocket::is_upgrade(request)) return upgrade(request);
-    if (request.method() != http::verb::get && request.method() != http::verb::head) {
-      return respond(http::status::method_not_allowed, "only GET and HEAD\n");
-    }
-    if (server_->siteRoot_.empty()) return respond(http::status::not_found, "no site here\n");
-    const auto file = findSiteFile(server_->siteRoot_, request.target());
-    if (!file) return respond(http::status::not_found, "not found\n");
-    http::file_body::value_type body;
-    error_code error;
-    body.open(file->path.c_str(), beast::file_mode::scan, error);
-    if (error) return respond(http::status::not_found, "not found\n");
-    auto response =
-        std::make_shared<http::response<http::file_body>>(http::status::ok, request.version());
-    addHeaders(*response, file->contentType);
-    response->keep_alive(request.keep_alive());
-    if (request.method() == http::verb::head) {
-      auto head =
-          std::make_shared<http::response<http::empty_body>>(http::status::ok, request.version());
-      addHeaders(*head, file->contentType);
-      head->content_length(body.size());
-      head->keep_alive(request.keep_alive());
-      return send(std::move(head));
-    }
-    response->body() = std::move(body);
-    response->prepare_payload();
-    send(std::move(response));
-  }
-
-  template <class Message>
-  static void addHeaders(Message& message, std::string_view contentType) {
-    message.set(http::field::server, kServerName);
-    message.set(http::field::content_type, contentType);
-    message.set(http::field::cache_control, "no-cache");
-    message.set("X-Content-Type-Options", "nosniff");
-    // Cross-origin isolation gives the page's clock fine steps.
-    message.set("Cross-Origin-Opener-Policy", "same-origin");
-    message.set("Cross-Origin-Embedder-Policy", "require-corp");
-  }
-
-  void respond(http::status status, std::string_view text) {
-    auto response =
-        std::make_shared<http::response<http::string_body>>(status, parser_->get().version());
-    addHeaders(*response, "text/plain; charset=utf-8");
-    response->keep_alive(parser_->get().keep_alive());
-    response->body() = text;
-    response->prepare_payload();
-    send(std::move(response));
-  }
-
-  template <class Message>
-  void send(std::shared_ptr<Message> response) {
-    http::async_write(socket_.next_layer(), *response,
-                      [self = shared_from_this(), response](error_code error, std::size_t) {
-                        if (error || !response->keep_alive() || self->server_->stopped_) {
-                          error_code ignored;
-                          beast::get_lowest_layer(self->socket_)
-                              .socket()
-                              .shutdown(tcp::socket::shutdown_send, ignored);
-                          return;
-                        }
-                        self->readRequest();
-                      });
-  }
-
-  void upgrade(http::request<http::empty_body>& request) {
-    std::string_view path = request.target();
-    path = path.substr(0, path.find('?'));
-    if (path.size() != net::kRoomCodeLength + 1 || path[0] != '/' ||
-        !net::isRoomCode(path.substr(1))) {
-      return respond(http::status::not_found, "a room's address is /CODE\n");
-    }
-    if (!server_->allowedOrigin(request[http::field::origin], request[http::field::host])) {
-      return respond(http::status::forbidden, "WebSockets from this origin are not allowed\n");
-    }
-    code_ = path.substr(1);
-    if (const auto client = forwardedClient(request)) address_ = *client;
-    const auto& limits = server_->settings_.limits;
-    beast::get_lowest_layer(socket_).expires_never();
-    websocket::stream_base::timeout timeout;
-    timeout.handshake_timeout = duration(limits.helloSeconds);
-    timeout.idle_timeout = duration(limits.idleSeconds);
-    timeout.keep_alive_pings = true;
-    socket_.set_option(timeout);
-    socket_.read_message_max(limits.largestMessage);
-    socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
-      response.set(http::field::server, kServerName);
-    }));
-    socket_.async_accept(request, [self = shared_from_this()](error_code error) {
-      self->parser_.reset();
-      if (error || self->server_->stopped_) return;
-      self->opened();
-    });
-  }
-
-  // The client a trusted balancer names: the last address it added to X-Forwarded-For.
-  std::optional<std::string> forwardedClient(const http::request<http::empty_body>& request) const {
-    const auto& proxies = server_->settings_.trustedProxies;
-    if (std::find(proxies.begin(), proxies.end(), peer_) == proxies.end()) return std::nullopt;
-    const auto header = request.find("X-Forwarded-For");
-    if (header == request.end()) return std::nullopt;
-    std::string_view list = header->value();
-    std::string_view last =
-        list.substr(list.rfind(',') == std::string_view::npos ? 0 : list.rfind(',') + 1);
-    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
-    error_code error;
-    const auto address = asio::ip::make_address(last, error);
-    if (error) return std::nullopt;
-    return address.to_string();
-  }
-
   void opened() {
-    id_ = ++server_->lastId_;
-    server_->sockets_[id_] = shared_from_this();
-    server_->rooms_.connect(id_, code_, address_, secondsNow());
-    helloTimer_.expires_after(duration(server_->settings_.limits.helloSeconds));
+    if (place_->refusing()) {
+      // Past its address's limit: told so in the protocol it speaks, and kept out of the
+      // rooms.
+      refusal_ = net::refusal(why::kTooManySockets) + "\n";
+      return closeAfterSending(std::string(why::kTooManySockets));
+    }
+    id_ = server_->join(shared_from_this(), code_, client_);
+    // The hello's time counts from the TCP connection (or, on a connection kept alive,
+    // from the end of the answer before the upgrade).
+    helloTimer_.expires_at(requestedAt_ + duration(server_->limits().helloSeconds));
     helloTimer_.async_wait([self = shared_from_this()](error_code error) {
       if (error || self->gone_) return;
-      self->server_->rooms_.helloExpired(self->id_);
-      self->server_->dispatch();
+      self->server_->helloExpired(self->id_);
     });
     read();
     pump();
@@ -333,38 +506,54 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void read() {
-    socket_.async_read(buffer_, [self = shared_from_this()](error_code error, std::size_t) {
-      if (error) {
-        self->drop();
-      } else if (!self->gone_) {
-        const auto data = self->buffer_.cdata();
-        const std::string_view message(static_cast<const char*>(data.data()), data.size());
-        self->server_->rooms_.receive(self->id_, message, secondsNow(), self->socket_.got_text());
-        self->buffer_.consume(self->buffer_.size());
-        self->read();
-      }
-      self->server_->dispatch();
-    });
+    if (gone_ || closeReason_) return;
+    const std::size_t room = server_->limits().largestMessage + 1 - buffer_.size();
+    socket_.async_read_some(buffer_, room,
+                            [self = shared_from_this()](error_code error, std::size_t bytes) {
+                              if (error) return self->failed("read", error);
+                              self->bytesIn_ += bytes;
+                              self->onBytes();
+                            });
   }
 
-  void teardown() {
+  void onBytes() {
+    if (gone_) return;
+    const bool tooLong = buffer_.size() > server_->limits().largestMessage;
+    if (tooLong || socket_.is_message_done()) {
+      const auto data = buffer_.cdata();
+      const std::string_view message(static_cast<const char*>(data.data()), data.size());
+      const std::string_view role = server_->receive(id_, message, socket_.got_text());
+      if (!role.empty() && role_.empty()) {
+        role_ = role;
+        if (role_ == "host") {
+          hostedAt_ = Clock::now();
+          writeLog(LogLevel::kInfo,
+                   "room opened" + field("code", code_) + field("client", client_));
+        }
+      }
+      buffer_.consume(buffer_.size());
+    }
+    read();
+  }
+
+  void close() override {
     if (gone_) return;
     gone_ = true;
     helloTimer_.cancel();
-    if (id_ == 0) return;
-    server_->rooms_.disconnect(id_);
-    server_->sockets_.erase(id_);
+    error_code ignored;
+    beast::get_lowest_layer(socket_).socket().close(ignored);
+    if (id_ != 0) server_->leave(id_);
   }
 
-  std::shared_ptr<RelayServer::Impl> server_;
+  Clock::time_point requestedAt_;
   websocket::stream<beast::tcp_stream> socket_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::empty_body>> parser_;
-  asio::ip::address peer_;
-  std::string address_;  // the client's, for the limits per address
   std::string code_;
+  std::string role_;
+  Clock::time_point hostedAt_;
   ConnectionId id_ = 0;
   std::optional<Chunk> writing_;
+  std::string refusal_;
   std::optional<std::string> closeReason_;
   bool atOnce_ = false;
   bool closing_ = false;
@@ -372,25 +561,398 @@ class Session : public std::enable_shared_from_this<Session> {
   asio::steady_timer helloTimer_;
 };
 
+class HttpSession : public Session, public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(std::shared_ptr<RelayServer::Impl> server, std::shared_ptr<Place> place,
+              std::uint64_t number, tcp::socket socket, Clock::time_point openedAt)
+      : Session(std::move(server), std::move(place), number, "", openedAt),
+        stream_(std::move(socket)) {
+    error_code error;
+    const auto remote = stream_.socket().remote_endpoint(error);
+    if (!error) peer_ = remote.address();
+    client_ = peer_.to_string();
+  }
+
+  ~HttpSession() override {
+    if (upgraded_) return;
+    writeLog(LogLevel::kInfo, "connection closed" + field("id", number_) + field("kind", "http") +
+                                  field("client", client_) + field("requests", requests_) +
+                                  field("reason", endReason_.value_or("")) +
+                                  secondsField(openedAt_) + field("bytes_in", bytesIn_) +
+                                  field("bytes_out", bytesOut_));
+  }
+
+  void start() {
+    writeLog(LogLevel::kInfo,
+             "connection opened" + field("id", number_) + field("client", client_));
+    readRequest();
+  }
+
+  void stopNow() override { close(); }
+
+ private:
+  void readRequest() {
+    if (requests_ >= kRequestsPerHttpConnection) return finish(why::kAnswered);
+    parser_.emplace();
+    parser_->header_limit(kLongestRequestHeader);
+    // The first request is due within the hello's time of the connection, each next one
+    // within that time of the answer before.
+    const auto helloTime = duration(server_->limits().helloSeconds);
+    requestedAt_ = requests_ == 0 ? openedAt_ : Clock::now();
+    stream_.expires_at(requestedAt_ + helloTime);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](error_code error, std::size_t bytes) {
+                       self->bytesIn_ += bytes;
+                       if (self->server_->stopped()) return self->close();
+                       if (error) return self->badRequest(error);
+                       self->onRequest();
+                     });
+  }
+
+  void badRequest(const error_code& error) {
+    if (error == beast::error::timeout) {
+      endReason_ = std::string(why::kNoRequest);
+      return close();
+    }
+    if (error.category() != http::make_error_code(http::error::bad_target).category() ||
+        error == http::error::end_of_stream || error == http::error::partial_message) {
+      return failed("request", error);
+    }
+    http::status status = http::status::bad_request;
+    if (error == http::error::header_limit) {
+      const auto data = buffer_.cdata();
+      const std::string_view received(static_cast<const char*>(data.data()), data.size());
+      status = received.substr(0, kLongestTarget).find("\r\n") == std::string_view::npos
+                   ? http::status::uri_too_long
+                   : http::status::request_header_fields_too_large;
+    }
+    lastRequest_ = true;
+    respondText(status, std::string(http::obsolete_reason(status)) + "\n", 11);
+  }
+
+  void onRequest() {
+    server_->countRequest();
+    ++requests_;
+    auto& request = parser_->get();
+    lastRequest_ = !request.keep_alive() || requests_ >= kRequestsPerHttpConnection ||
+                   Clock::now() - openedAt_ >= kHttpConnectionLife;
+    const unsigned version = request.version();
+    if (version >= 11 && request.find(http::field::host) == request.end()) {
+      lastRequest_ = true;
+      return respondText(http::status::bad_request, "a request of HTTP/1.1 names its host\n",
+                         version);
+    }
+    const std::string_view target = originForm(request.target());
+    if (target.size() > kLongestTarget) {
+      lastRequest_ = true;
+      return respondText(http::status::uri_too_long, "URI too long\n", version);
+    }
+    if (target.empty() || target.front() != '/') {
+      lastRequest_ = true;
+      return respondText(http::status::bad_request, "a target starts with /\n", version);
+    }
+    if (websocket::is_upgrade(request)) return upgrade(request, target);
+    if (place_->refusing()) {
+      lastRequest_ = true;
+      return respondText(http::status::service_unavailable,
+                         std::string(why::kTooManySockets) + "\n", version);
+    }
+    if (request.method() != http::verb::get && request.method() != http::verb::head) {
+      return respondText(http::status::method_not_allowed, "only GET and HEAD\n", version);
+    }
+    if (pathOf(target) == kMetricsTarget) return serveMetrics(request);
+    serveFile(request, target);
+  }
+
+  // The client's address: a trusted balancer's last X-Forwarded-For entry names it.
+  std::string clientOf(const http::request<http::empty_body>& request) const {
+    if (!server_->trusted(peer_)) return peer_.to_string();
+    const auto header = request.find("X-Forwarded-For");
+    if (header == request.end()) return peer_.to_string();
+    std::string_view list = header->value();
+    const std::size_t comma = list.rfind(',');
+    std::string_view last = list.substr(comma == std::string_view::npos ? 0 : comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    error_code error;
+    const auto address = asio::ip::make_address(last, error);
+    return error ? peer_.to_string() : address.to_string();
+  }
+
+  void upgrade(http::request<http::empty_body>& request, std::string_view target) {
+    const std::string_view path = pathOf(target);
+    const unsigned version = request.version();
+    if (path.size() != net::kRoomCodeLength + 1 || !net::isRoomCode(path.substr(1))) {
+      return respondText(http::status::not_found, "a room's address is /CODE\n", version);
+    }
+    if (!server_->allowedOrigin(request[http::field::origin])) {
+      return respondText(http::status::forbidden, "WebSockets from this origin are not allowed\n",
+                         version);
+    }
+    // What the client sent behind its request goes through the WebSocket's own parser,
+    // with the request before it.
+    std::string early;
+    if (buffer_.size() > 0) {
+      std::ostringstream head;
+      head << request.base();
+      early = head.str();
+      const auto data = buffer_.cdata();
+      early.append(static_cast<const char*>(data.data()), data.size());
+      if (early.size() > kLargestEarlyBytes) {
+        lastRequest_ = true;
+        return respondText(http::status::bad_request, std::string(why::kTooMuchEarly) + "\n",
+                           version);
+      }
+    }
+    client_ = clientOf(request);
+    upgraded_ = true;
+    stream_.expires_never();
+    auto session = std::make_shared<WebSocketSession>(server_, std::move(place_), number_, client_,
+                                                      openedAt_, requestedAt_, std::move(stream_),
+                                                      std::string(path.substr(1)));
+    session->run(request, early);
+  }
+
+  void serveMetrics(const http::request<http::empty_body>& request) {
+    if (!server_->mayReadMetrics(asio::ip::make_address(clientOf(request)))) {
+      return respondText(http::status::forbidden, "metrics are not for this address\n",
+                         request.version());
+    }
+    auto response =
+        std::make_shared<http::response<http::string_body>>(http::status::ok, request.version());
+    commonHeaders(*response, "text/plain; version=0.0.4; charset=utf-8");
+    response->set(http::field::cache_control, "no-store");
+    response->body() = server_->metrics();
+    if (request.method() == http::verb::head) response->body().clear();
+    response->prepare_payload();
+    send(std::move(response));
+  }
+
+  void serveFile(const http::request<http::empty_body>& request, std::string_view target) {
+    const unsigned version = request.version();
+    if (server_->siteRoot().empty()) {
+      return respondText(http::status::not_found, "no site here\n", version);
+    }
+    const auto file = findSiteFile(server_->siteRoot(), target,
+                                   acceptsGzip(request[http::field::accept_encoding]));
+    if (!file) return respondText(http::status::not_found, "not found\n", version);
+    if (file->folderWithoutSlash) {
+      auto response = std::make_shared<http::response<http::string_body>>(
+          http::status::moved_permanently, version);
+      commonHeaders(*response, "text/plain; charset=utf-8");
+      const std::string_view path = pathOf(target);
+      response->set(http::field::location,
+                    std::string(path) + "/" + std::string(target.substr(path.size())));
+      response->body() = "moved\n";
+      response->prepare_payload();
+      return send(std::move(response));
+    }
+    const bool fresh = notModified(request, *file);
+    const bool head = request.method() == http::verb::head;
+    if (fresh || head) {
+      auto response = std::make_shared<http::response<http::empty_body>>(
+          fresh ? http::status::not_modified : http::status::ok, version);
+      fileHeaders(*response, *file);
+      if (!fresh) response->content_length(file->size);
+      return send(std::move(response));
+    }
+    http::file_body::value_type body;
+    error_code error;
+    body.open(file->path.c_str(), beast::file_mode::scan, error);
+    if (error) return respondText(http::status::not_found, "not found\n", version);
+    auto response =
+        std::make_shared<http::response<http::file_body>>(http::status::ok, request.version());
+    fileHeaders(*response, *file);
+    response->body() = std::move(body);
+    response->prepare_payload();
+    send(std::move(response));
+  }
+
+  static bool notModified(const http::request<http::empty_body>& request, const SiteFile& file) {
+    const auto match = request.find(http::field::if_none_match);
+    if (match != request.end()) {
+      const std::string_view tags = match->value();
+      return tags == "*" || tags.find(file.entityTag) != std::string_view::npos;
+    }
+    const auto since = request.find(http::field::if_modified_since);
+    return since != request.end() && since->value() == file.lastModified;
+  }
+
+  template <class Message>
+  void fileHeaders(Message& message, const SiteFile& file) {
+    commonHeaders(message, file.contentType);
+    message.set(http::field::etag, file.entityTag);
+    message.set(http::field::last_modified, file.lastModified);
+    if (file.hasGzip) message.set(http::field::vary, "Accept-Encoding");
+    if (file.gzipped) message.set(http::field::content_encoding, "gzip");
+  }
+
+  template <class Message>
+  void commonHeaders(Message& message, std::string_view contentType) {
+    message.set(http::field::server, kServerName);
+    message.set(http::field::content_type, contentType);
+    message.set(http::field::cache_control, "no-cache");
+    message.set("X-Content-Type-Options", "nosniff");
+    // Cross-origin isolation gives the page's clock fine steps.
+    message.set("Cross-Origin-Opener-Policy", "same-origin");
+    message.set("Cross-Origin-Embedder-Policy", "require-corp");
+    if (message.result() == http::status::method_not_allowed) {
+      message.set(http::field::allow, "GET, HEAD");
+    }
+    message.keep_alive(!lastRequest_);
+  }
+
+  void respondText(http::status status, std::string_view text, unsigned version) {
+    auto response =
+        std::make_shared<http::response<http::string_body>>(status, version == 10 ? 10 : 11);
+    commonHeaders(*response, "text/plain; charset=utf-8");
+    response->body() = text;
+    response->prepare_payload();
+    send(std::move(response));
+  }
+
+  // Writes the answer piece by piece: a write that makes progress is never cut, one that
+  // makes none for the idle time is.
+  template <class Body>
+  void send(std::shared_ptr<http::response<Body>> response) {
+    auto serializer = std::make_shared<http::response_serializer<Body>>(*response);
+    writeSome(std::move(response), std::move(serializer));
+  }
+
+  template <class Body>
+  void writeSome(std::shared_ptr<http::response<Body>> response,
+                 std::shared_ptr<http::response_serializer<Body>> serializer) {
+    stream_.expires_after(duration(server_->limits().idleSeconds));
+    auto& written = *serializer;
+    http::async_write_some(
+        stream_, written,
+        [self = shared_from_this(), response = std::move(response),
+         serializer = std::move(serializer)](error_code error, std::size_t bytes) mutable {
+          self->bytesOut_ += bytes;
+          if (error) return self->failed("answer", error);
+          if (!serializer->is_done()) {
+            return self->writeSome(std::move(response), std::move(serializer));
+          }
+          if (self->lastRequest_ || self->server_->stopped()) return self->finish(why::kAnswered);
+          self->readRequest();
+        });
+  }
+
+  // Says no more, and reads what the client still sends until it closes too.
+  void finish(std::string_view reason) {
+    if (!endReason_) endReason_ = std::string(reason);
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
+    linger();
+  }
+
+  void linger() {
+    stream_.async_read_some(asio::buffer(discard_),
+                            [self = shared_from_this()](error_code error, std::size_t) {
+                              if (error) return self->close();
+                              self->linger();
+                            });
+  }
+
+  void close() override {
+    error_code ignored;
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  std::array<char, 4096> discard_{};
+  asio::ip::address peer_;
+  Clock::time_point requestedAt_;  // when the request being read was due to begin
+  std::size_t requests_ = 0;
+  bool lastRequest_ = false;
+  bool upgraded_ = false;
+};
+
+RelayServer::Impl::Impl(asio::io_context& context, ServerSettings settings)
+    : context_(context),
+      settings_(std::move(settings)),
+      acceptor_(context),
+      rooms_(settings_.limits, drawSeatToken),
+      sweepTimer_(context),
+      acceptPause_(context) {
+  if (!settings_.site.empty()) siteRoot_ = std::filesystem::canonical(settings_.site);
+  try {
+    acceptor_.open(settings_.listen.protocol());
+    acceptor_.set_option(tcp::acceptor::reuse_address(true));
+    if (settings_.listen.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(true));
+    acceptor_.bind(settings_.listen);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+  } catch (const boost::system::system_error& error) {
+    throw boost::system::system_error(error.code(),
+                                      "cannot listen on " + endpointText(settings_.listen));
+  }
+  origins_ = settings_.publicOrigins;
+  if (origins_.empty()) {
+    const auto bound = acceptor_.local_endpoint();
+    const std::string port = std::to_string(bound.port());
+    const auto address = bound.address();
+    if (!address.is_unspecified()) {
+      origins_.push_back("http://" + endpointText(bound));
+    }
+    origins_.push_back("http://localhost:" + port);
+    if (address.is_unspecified() || address.is_v4()) origins_.push_back("http://127.0.0.1:" + port);
+    if (address.is_unspecified() || address.is_v6()) origins_.push_back("http://[::1]:" + port);
+  }
+  origins_.insert(origins_.end(), settings_.allowedOrigins.begin(), settings_.allowedOrigins.end());
+}
+
 void RelayServer::Impl::accept() {
   acceptor_.async_accept(
       context_, [self = shared_from_this()](error_code error, tcp::socket socket) {
         if (self->stopped_) return;
         if (error) {
           // Out of file descriptors, most likely: try again a little later.
+          writeLog(LogLevel::kWarning, "accept failed" + field("error", error.message()));
           self->acceptPause_.expires_after(kAcceptPause);
           self->acceptPause_.async_wait([self](error_code waited) {
             if (!waited && !self->stopped_) self->accept();
           });
           return;
         }
-        if (self->live_.size() < self->settings_.limits.connections + kSpareSockets) {
-          error_code ignored;
-          socket.set_option(tcp::no_delay(true), ignored);
-          std::make_shared<Session>(self, std::move(socket))->start();
-        }
+        self->admit(std::move(socket));
         self->accept();
       });
+}
+
+void RelayServer::Impl::admit(tcp::socket socket) {
+  const auto openedAt = Clock::now();
+  error_code error;
+  const auto remote = socket.remote_endpoint(error);
+  if (error) return;
+  const auto peer = remote.address();
+  const std::string address = peer.to_string();
+  const bool counted = !trusted(peer);
+  const auto counting = socketsPerAddress_.find(address);
+  const std::size_t from = counted && counting != socketsPerAddress_.end() ? counting->second : 0;
+  const bool overAddress = counted && from >= settings_.limits.connectionsPerAddress;
+  const bool full = admittedSockets_ >= settings_.limits.connections + kSpareSockets;
+  const bool refusing = overAddress || full;
+  const auto refuseAtOnce = [&](std::string_view reason) {
+    refused(reason);
+    writeLog(LogLevel::kInfo,
+             "connection refused" + field("client", address) + field("reason", reason));
+  };
+  if (refusing && (refusingSockets_ >= kRefusingSockets ||
+                   (overAddress &&
+                    from >= settings_.limits.connectionsPerAddress + kRefusingSocketsPerAddress))) {
+    return refuseAtOnce(overAddress ? why::kTooManySockets : net::reason::kTooManyConnections);
+  }
+  if (full && !overAddress) return refuseAtOnce(net::reason::kTooManyConnections);
+  if (counted) ++socketsPerAddress_[address];
+  ++(refusing ? refusingSockets_ : admittedSockets_);
+  socket.set_option(tcp::no_delay(true), error);
+  auto place = std::make_shared<Place>(*this, address, counted, refusing);
+  std::make_shared<HttpSession>(shared_from_this(), std::move(place), nextSocketNumber(),
+                                std::move(socket), openedAt)
+      ->start();
 }
 
 void RelayServer::Impl::dispatch() {
@@ -400,21 +962,78 @@ void RelayServer::Impl::dispatch() {
     for (auto& notice : notices) {
       const auto found = sockets_.find(notice.id);
       if (found == sockets_.end()) continue;
-      const std::shared_ptr<Session> session = found->second;
+      const std::shared_ptr<WebSocketSession> session = found->second.lock();
+      if (!session) continue;
       switch (notice.kind) {
         case Notice::Kind::kWake:
-          session->pump();
+          wake(session);
           break;
         case Notice::Kind::kClose:
           session->closeAfterSending(std::move(notice.reason));
           break;
         case Notice::Kind::kDrop:
-          session->drop();
+          if (notice.reason == net::reason::kTooSlow) ++counts_.readersDropped;
+          session->drop(notice.reason);
           break;
       }
     }
   }
   dispatching_ = false;
+}
+
+void RelayServer::Impl::wake(const std::shared_ptr<WebSocketSession>& session) {
+  if (session->wakeDue) return;
+  session->wakeDue = true;
+  if (waking_.empty()) asio::post(context_, [self = shared_from_this()] { self->flush(); });
+  waking_.push_back(session);
+}
+
+void RelayServer::Impl::flush() {
+  for (const auto& session : std::exchange(waking_, {})) {
+    session->wakeDue = false;
+    session->pump();
+  }
+  dispatch();
+}
+
+std::string RelayServer::Impl::metrics() const {
+  const auto census = rooms_.census();
+  std::string text;
+  const auto metric = [&](std::string_view name, std::string_view type, std::string_view help) {
+    text += "# HELP " + std::string(name) + " " + std::string(help) + "\n# TYPE " +
+            std::string(name) + " " + std::string(type) + "\n";
+  };
+  const auto value = [&](std::string_view name, std::string_view labels, std::uint64_t number) {
+    text += std::string(name) + std::string(labels) + " " + std::to_string(number) + "\n";
+  };
+  metric("zeva_relay_rooms", "gauge", "Rooms open.");
+  value("zeva_relay_rooms", "", rooms_.roomCount());
+  metric("zeva_relay_connections", "gauge", "WebSocket connections open, by role.");
+  value("zeva_relay_connections", "{role=\"awaiting_hello\"}", census.awaitingHello);
+  value("zeva_relay_connections", "{role=\"host\"}", census.hosts);
+  value("zeva_relay_connections", "{role=\"guest\"}", census.guests);
+  value("zeva_relay_connections", "{role=\"watcher\"}", census.watchers);
+  metric("zeva_relay_sockets", "gauge", "TCP connections open, HTTP ones too.");
+  value("zeva_relay_sockets", "", live_.size());
+  metric("zeva_relay_messages_received_total", "counter", "WebSocket messages from clients.");
+  value("zeva_relay_messages_received_total", "", counts_.messagesIn);
+  metric("zeva_relay_messages_sent_total", "counter", "WebSocket messages to clients.");
+  value("zeva_relay_messages_sent_total", "", counts_.messagesOut);
+  metric("zeva_relay_received_bytes_total", "counter", "Bytes of messages from clients.");
+  value("zeva_relay_received_bytes_total", "", counts_.bytesIn);
+  metric("zeva_relay_sent_bytes_total", "counter", "Bytes of messages to clients.");
+  value("zeva_relay_sent_bytes_total", "", counts_.bytesOut);
+  metric("zeva_relay_http_requests_total", "counter", "HTTP requests answered.");
+  value("zeva_relay_http_requests_total", "", counts_.httpRequests);
+  metric("zeva_relay_refusals_total", "counter", "Connections refused, by reason.");
+  for (const auto& [reason, number] : counts_.refusals) {
+    value("zeva_relay_refusals_total", "{reason=\"" + reason + "\"}", number);
+  }
+  metric("zeva_relay_readers_dropped_total", "counter", "Followers dropped for reading slowly.");
+  value("zeva_relay_readers_dropped_total", "", counts_.readersDropped);
+  metric("zeva_relay_stream_bytes", "gauge", "Bytes kept in the rooms' streams.");
+  value("zeva_relay_stream_bytes", "", census.streamBytes);
+  return text;
 }
 
 void RelayServer::Impl::stop() {
@@ -425,7 +1044,9 @@ void RelayServer::Impl::stop() {
   sweepTimer_.cancel();
   acceptPause_.cancel();
   const std::vector<Session*> sessions(live_.begin(), live_.end());
-  for (Session* session : sessions) session->stopNow();
+  for (Session* session : sessions) {
+    if (live_.contains(session)) session->stopNow();
+  }
   dispatch();
 }
 
@@ -434,15 +1055,12 @@ RelayServer::RelayServer(asio::io_context& context, ServerSettings settings)
   impl_->start();
 }
 
-RelayServer::~RelayServer() {
-  impl_->stop();
-  impl_->sockets_.clear();
-}
+RelayServer::~RelayServer() { impl_->stop(); }
 
-tcp::endpoint RelayServer::endpoint() const { return impl_->acceptor_.local_endpoint(); }
+tcp::endpoint RelayServer::endpoint() const { return impl_->endpoint(); }
 
 void RelayServer::stop() { impl_->stop(); }
 
-std::size_t RelayServer::openSockets() const { return impl_->live_.size(); }
+std::size_t RelayServer::openSockets() const { return impl_->openSockets(); }
 
 }  // namespace zeva::relay

@@ -175,6 +175,7 @@ void Rooms::hello(ConnectionId id, Connection& connection, std::string_view line
 void Rooms::hostLines(ConnectionId id, Connection& connection, std::string_view message) {
   Room& room = rooms_.at(connection.code);
   if (room.stream->size() + message.size() > limits_.streamBytes) {
+    room.ending = net::reason::kStreamTooLong;
     return end(id, connection, Notice::Kind::kClose, net::reason::kStreamTooLong);
   }
   room.stream->append(message);
@@ -308,9 +309,41 @@ std::optional<Chunk> Rooms::next(ConnectionId id) {
     return Chunk::slice(room.stream, bytes);
   }
   if (room.host != 0) return std::nullopt;
-  // The whole stream is delivered: the last line says the host has gone.
-  end(id, connection, Notice::Kind::kClose, net::kHostLeft);
+  // The whole stream is delivered: the last line says the host has gone, or the close
+  // says why the relay ended the room.
+  const std::string_view ending = room.ending;
+  end(id, connection, Notice::Kind::kClose, ending);
+  if (ending != net::kHostLeft) return std::nullopt;
   return Chunk::own(withNewline(net::kHostLeft));
+}
+
+std::string_view Rooms::roleOf(ConnectionId id) const {
+  const auto found = connections_.find(id);
+  if (found == connections_.end()) return {};
+  switch (found->second.state) {
+    case State::kHost:
+      return "host";
+    case State::kGuest:
+      return "guest";
+    case State::kWatcher:
+      return "watcher";
+    case State::kAwaitingHello:
+    case State::kEnded:
+      break;
+  }
+  return {};
+}
+
+Rooms::Census Rooms::census() const {
+  Census census;
+  for (const auto& [id, connection] : connections_) {
+    census.awaitingHello += connection.state == State::kAwaitingHello;
+    census.hosts += connection.state == State::kHost;
+    census.guests += connection.state == State::kGuest;
+    census.watchers += connection.state == State::kWatcher;
+  }
+  for (const auto& [code, room] : rooms_) census.streamBytes += room.stream->size();
+  return census;
 }
 
 std::vector<Notice> Rooms::takeNotices() { return std::exchange(notices_, {}); }

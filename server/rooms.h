@@ -69,6 +69,14 @@ class Rooms {
   // Forgets the addresses that have no connections and no recent ones.
   void sweep(double now);
 
+  // The connection's role once its hello is taken ("host", "guest", "watcher"), else "".
+  std::string_view roleOf(ConnectionId id) const;
+  struct Census {
+    std::size_t awaitingHello = 0, hosts = 0, guests = 0, watchers = 0;
+    std::size_t streamBytes = 0;  // kept in every room's stream
+  };
+  Census census() const;
+
   std::size_t roomCount() const { return rooms_.size(); }
   std::size_t connectionCount() const { return connections_.size(); }
   std::size_t addressCount() const { return addresses_.size(); }
@@ -92,6 +100,8 @@ class Rooms {
     ConnectionId guest = 0;
     std::string seatToken;  // empty until the seat is first taken
     std::vector<ConnectionId> watchers;
+    // Why the followers' stream ends once delivered: the host left, or the relay ended it.
+    std::string_view ending = net::kHostLeft;
   };
   struct Address {
     std::size_t connections = 0;

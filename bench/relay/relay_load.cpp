@@ -6,6 +6,9 @@
 // per connection. Exits 1 when a line was lost or changed, or a connection failed.
 //   relay_load --server PATH --recording FILE [--rooms N] [--watchers K] [--seconds S]
 //              [--messages-per-second R] [--lines-per-message L] [--threads T] [--cpu CORE]
+//   relay_load --relay ADDRESS:PORT --recording FILE [...]
+// With --relay it loads a relay (or a balancer) already running there instead, whose
+// processor and memory it cannot see; its limits per address must allow the load.
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -59,7 +63,8 @@ struct Settings {
   double messagesPerSecond = 5;
   std::size_t linesPerMessage = 1;
   std::size_t threads = 4;
-  int relayCore = -1;  // pin the relay to this core; -1 leaves it free
+  int relayCore = -1;                    // pin the relay to this core; -1 leaves it free
+  std::optional<tcp::endpoint> running;  // a relay already running there
 };
 
 // What every thread adds up, read by the main thread while the load runs.
@@ -124,7 +129,10 @@ void Peer::start(const tcp::endpoint& relay) {
   beast::get_lowest_layer(socket).async_connect(relay, [self, relay](error_code error) {
     if (error) return self->fail();
     beast::get_lowest_layer(self->socket).socket().set_option(tcp::no_delay(true));
-    const std::string host = "127.0.0.1:" + std::to_string(relay.port());
+    const auto address = relay.address();
+    const std::string host =
+        (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+        std::to_string(relay.port());
     self->socket.async_handshake(host, "/" + self->room.code, [self](error_code shaken) {
       if (shaken) return self->fail();
       beast::get_lowest_layer(self->socket).expires_never();
@@ -297,12 +305,23 @@ Settings readSettings(int argc, char** argv) {
       settings.threads = readNumber<std::size_t>(name, value, 1, 256);
     } else if (name == "--cpu") {
       settings.relayCore = readNumber<int>(name, value, 0, 4095);
+    } else if (name == "--relay") {
+      const std::size_t colon = value.rfind(':');
+      error_code error;
+      std::string host = value.substr(0, colon == std::string::npos ? 0 : colon);
+      if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+      const auto address = asio::ip::make_address(host, error);
+      if (colon == std::string::npos || error) {
+        throw std::invalid_argument("--relay takes ADDRESS:PORT, not '" + value + "'");
+      }
+      settings.running = tcp::endpoint(
+          address, readNumber<unsigned short>(name, value.substr(colon + 1), 1, 65535));
     } else {
       throw std::invalid_argument("unknown option " + name);
     }
   }
-  if (settings.server.empty() || settings.recording.empty()) {
-    throw std::invalid_argument("--server and --recording are needed");
+  if ((settings.server.empty() && !settings.running) || settings.recording.empty()) {
+    throw std::invalid_argument("--server (or --relay) and --recording are needed");
   }
   return settings;
 }
@@ -365,17 +384,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::unique_ptr<zeva::relay::RelayProcess> relayProcess;
-  unsigned short port = 0;
-  try {
-    relayProcess = startRelay(settings, connections);
-    port = readNumber<unsigned short>("the relay's port", relayProcess->port(), 1, 65535);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "relay_load: %s\n", error.what());
-    return 1;
+  tcp::endpoint endpoint;
+  if (settings.running) {
+    endpoint = *settings.running;
+  } else {
+    try {
+      relayProcess = startRelay(settings, connections);
+      endpoint = tcp::endpoint(
+          asio::ip::make_address("127.0.0.1"),
+          readNumber<unsigned short>("the relay's port", relayProcess->port(), 1, 65535));
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "relay_load: %s\n", error.what());
+      return 1;
+    }
   }
-  const pid_t relay = relayProcess->pid();
-  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
-  const ProcessUse idle = useOf(relay);
+  const pid_t relay = relayProcess ? relayProcess->pid() : 0;
+  const ProcessUse idle = relay > 0 ? useOf(relay) : ProcessUse{};
 
   Tally tally;
   std::vector<std::unique_ptr<asio::io_context>> contexts;
@@ -430,7 +454,7 @@ int main(int argc, char** argv) {
                  tally.hostsReady.load(), rooms.size(), tally.followersReady.load(), followers);
   }
 
-  const ProcessUse before = useOf(relay);
+  const ProcessUse before = relay > 0 ? useOf(relay) : ProcessUse{};
   const auto start = Clock::now();
   const auto stop = start + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(settings.seconds));
@@ -443,13 +467,13 @@ int main(int argc, char** argv) {
     });
   }
   std::this_thread::sleep_until(stop);
-  const ProcessUse during = useOf(relay);
+  const ProcessUse during = relay > 0 ? useOf(relay) : ProcessUse{};
   // What is still on its way arrives; then the rooms are read on their own threads.
   std::this_thread::sleep_for(kDrainWithin);
   guards.clear();
   for (auto& context : contexts) context->stop();
   for (auto& thread : threads) thread.join();
-  relayProcess->stop(SIGKILL);
+  if (relayProcess) relayProcess->stop(SIGKILL);
 
   std::size_t sent = 0, lost = 0, changed = 0, keysSent = 0, keysReceived = 0;
   std::vector<float> latencies;
@@ -480,10 +504,14 @@ int main(int argc, char** argv) {
   const float p99 = percentile(latencies, 0.99);
   const float worst = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
   std::printf("relay latency ms: p50 %.3f, p99 %.3f, worst %.3f\n", p50, p99, worst);
-  std::printf(
-      "relay processor: %.1f%% of one core; resident %.0f KiB idle, %.0f KiB loaded, "
-      "%.2f KiB per connection\n",
-      processor * 100, idle.residentKiB, during.residentKiB,
-      (during.residentKiB - idle.residentKiB) / static_cast<double>(connections));
+  if (relay > 0) {
+    std::printf(
+        "relay processor: %.1f%% of one core; resident %.0f KiB idle, %.0f KiB loaded, "
+        "%.2f KiB per connection\n",
+        processor * 100, idle.residentKiB, during.residentKiB,
+        (during.residentKiB - idle.residentKiB) / static_cast<double>(connections));
+  } else {
+    std::printf("relay processor: not seen (a relay already running)\n");
+  }
   return lost == 0 && changed == 0 && failed == 0 && keysReceived == keysSent ? 0 : 1;
 }

@@ -138,13 +138,20 @@ class BalancerTest : public ::testing::Test {
     std::ofstream(folder_ / "site" / "index.html") << kPage;
     makeCertificates(folder_);
     if (HasFatalFailure()) return;
-    // Every client comes from 127.0.0.1 here, through the balancer or not.
-    relayOptions_ = {"--site", (folder_ / "site").string(),    "--max-rooms-per-address",
-                     "100",    "--max-connections-per-second", "1000"};
-    relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
-    relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
     http_ = freePort();
     https_ = freePort();
+    // Every client comes from 127.0.0.1 here, through the balancer or not. The page's
+    // origin is the balancer's.
+    relayOptions_ = {"--site",
+                     (folder_ / "site").string(),
+                     "--max-rooms-per-address",
+                     "100",
+                     "--max-connections-per-second",
+                     "1000",
+                     "--public-origin",
+                     "https://localhost:" + https_};
+    relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
+    relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
     balancer_ = startBalancer(relays_[0]->port(), relays_[1]->port(), http_, https_);
     ASSERT_FALSE(HasFailure());
   }

@@ -50,7 +50,9 @@ class RoomsTest : public ::testing::Test {
   // Lets every reading connection take what it has, and notes closes.
   void settle() {
     for (int round = 0; round < 100; ++round) {
-      for (auto& notice : rooms_.takeNotices()) {
+      auto notices = rooms_.takeNotices();
+      const bool noticed = !notices.empty();
+      for (auto& notice : notices) {
         Peer& peer = peers_[notice.id];
         if (notice.kind == Notice::Kind::kClose) peer.closedWith = notice.reason;
         if (notice.kind == Notice::Kind::kDrop) {
@@ -66,7 +68,7 @@ class RoomsTest : public ::testing::Test {
           moved = true;
         }
       }
-      if (!moved) return;
+      if (!moved && !noticed) return;
     }
   }
 
@@ -259,7 +261,9 @@ TEST(RoomLimits, TheOneWhoBreaksALimitIsRefusedWithItsReason) {
          f.send(host, std::string(40, '\n'));
          f.send(host, std::string(40, '\n'));
          EXPECT_EQ(f.peer(host).closedWith, net::reason::kStreamTooLong);
-         EXPECT_TRUE(f.take(watcher).ends_with("\n\nhost left\n"));
+         // The followers hear why the room ended, not that the host left.
+         EXPECT_EQ(f.take(watcher).find("host left"), std::string::npos);
+         EXPECT_EQ(f.peer(watcher).closedWith, net::reason::kStreamTooLong);
        }},
       {"code taken",
        [](Fixture& f, ConnectionId) {
