@@ -18,8 +18,11 @@ target_compile_definitions(zeva_net PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
 # The relay's limits, read from its options (the page's library has no use for them).
 add_library(zeva_net_limits STATIC net/limits.cpp)
 target_link_libraries(zeva_net_limits PUBLIC zeva_net_protocol)
+# The directory of public rooms in memory, and the rooms that offer and take from it.
+add_library(zeva_directory STATIC server/directory.cpp)
+target_include_directories(zeva_directory PUBLIC "${CMAKE_SOURCE_DIR}")
 add_library(zeva_rooms STATIC server/rooms.cpp server/stream.cpp)
-target_link_libraries(zeva_rooms PUBLIC zeva_net_limits)
+target_link_libraries(zeva_rooms PUBLIC zeva_net_limits zeva_directory)
 # The relay without its main: the rooms, the site's files, the network side.
 add_library(zeva_relay STATIC server/relay_server.cpp server/options.cpp server/site.cpp)
 target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_net)
