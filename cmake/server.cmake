@@ -23,6 +23,11 @@ add_library(zeva_directory STATIC server/directory.cpp)
 target_include_directories(zeva_directory PUBLIC "${CMAKE_SOURCE_DIR}")
 add_library(zeva_rooms STATIC server/rooms.cpp server/stream.cpp)
 target_link_libraries(zeva_rooms PUBLIC zeva_net_limits zeva_directory)
+# The directory shared by relays in Redis, through Debian's libhiredis-dev; only zeva-server
+# links it, not the game's network module.
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
+add_library(zeva_redis_directory STATIC server/redis_directory.cpp)
+target_link_libraries(zeva_redis_directory PUBLIC zeva_directory zeva_net_protocol PkgConfig::HIREDIS)
 # The relay without its main: the rooms, the site's files, the network side.
 add_library(zeva_relay STATIC server/relay_server.cpp server/options.cpp server/site.cpp)
 target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_net)
@@ -41,7 +46,7 @@ if(ZEVA_FUZZ)
 endif()
 
 add_executable(zeva-server server/main.cpp)
-target_link_libraries(zeva-server PRIVATE zeva_relay)
+target_link_libraries(zeva-server PRIVATE zeva_relay zeva_redis_directory)
 
 # Installed beside the game, with its manual page, its systemd unit and the balancer's
 # configuration; the game's folders are known once the packaging is read.
@@ -72,7 +77,8 @@ foreach(area net server)
   file(GLOB tests_${area} CONFIGURE_DEPENDS tests/${area}/*.cpp)
   if(tests_${area})
     add_executable(test_${area} ${tests_${area}})
-    target_link_libraries(test_${area} PRIVATE zeva_relay GTest::gtest GTest::gtest_main)
+    target_link_libraries(test_${area} PRIVATE zeva_relay zeva_redis_directory GTest::gtest
+                                                GTest::gtest_main)
     target_compile_definitions(
       test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
                            ZEVA_RELAY_PEER="$<TARGET_FILE:relay_peer>"

@@ -9,85 +9,46 @@
 #include <string>
 #include <vector>
 
+#include "tests/server/directory_cases.h"
+
 namespace zeva::relay {
 namespace {
-
-constexpr DirectoryTimes kTimes{60, 10};
 
 // A directory on a clock of the test's own, whose rooms the test says are gone.
 struct DirectoryFixture {
   double now = 1000;
   std::set<std::string> gone;
-  MemoryDirectory directory{kTimes, [this] { return now; },
+  MemoryDirectory directory{kCaseTimes, [this] { return now; },
                             [this](const std::string& code) { return !gone.contains(code); }};
 };
 
-// One step a line: `offer CODE`, `taken CODE` (its seat), `ended CODE`, `gone CODE` (its
-// host left without a word), `wait SECONDS`, `take MATCHER -> CODE` (or `-> none`).
-struct DirectoryCase {
-  const char* name;
-  std::vector<std::string> steps;
-};
+class MemoryDriver : public DirectoryDriver {
+ public:
+  void offer(const std::string& code) override {
+    fixture_.gone.erase(code);
+    fixture_.directory.offer(code);
+  }
+  void seatTaken(const std::string& code) override { fixture_.directory.seatTaken(code); }
+  void ended(const std::string& code) override { fixture_.directory.ended(code); }
+  void gone(const std::string& code) override { fixture_.gone.insert(code); }
+  void wait(double seconds) override { fixture_.now += seconds; }
+  std::optional<std::string> take(const std::string& matcher) override {
+    return fixture_.directory.take(matcher);
+  }
 
-const DirectoryCase kCases[] = {
-    {"two matchers and one room", {"offer AAAAAA", "take m1 -> AAAAAA", "take m2 -> none"}},
-    {"one matcher and two rooms: it holds one at a time",
-     {"offer AAAAAA", "wait 1", "offer BBBBBB", "take m1 -> AAAAAA", "take m1 -> BBBBBB",
-      "take m2 -> AAAAAA", "take m3 -> none"}},
-    {"a room that ends while taken does not come back",
-     {"offer AAAAAA", "take m1 -> AAAAAA", "ended AAAAAA", "wait 11", "take m2 -> none"}},
-    {"a room whose host left while it was taken does not come back",
-     {"offer AAAAAA", "take m1 -> AAAAAA", "gone AAAAAA", "take m1 -> none", "wait 11",
-      "take m2 -> none"}},
-    {"a stale entry is skipped",
-     {"offer AAAAAA", "offer BBBBBB", "gone AAAAAA", "take m1 -> BBBBBB", "take m2 -> none"}},
-    {"an entry runs out", {"offer AAAAAA", "wait 60", "take m1 -> none"}},
-    {"a room taken but not joined goes back",
-     {"offer AAAAAA", "take m1 -> AAAAAA", "wait 9", "take m2 -> none", "wait 1",
-      "take m2 -> AAAAAA"}},
-    {"a seat taken is never given again",
-     {"offer AAAAAA", "take m1 -> AAAAAA", "taken AAAAAA", "take m1 -> none", "wait 11",
-      "take m2 -> none"}},
-    {"a room offered again after its guest left at once",
-     {"offer AAAAAA", "take m1 -> AAAAAA", "taken AAAAAA", "offer AAAAAA", "take m2 -> AAAAAA"}},
-    {"the oldest room first",
-     {"offer BBBBBB", "wait 1", "offer AAAAAA", "take m1 -> BBBBBB", "take m2 -> AAAAAA"}},
+ private:
+  DirectoryFixture fixture_;
 };
 
 class DirectoryCases : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(DirectoryCases, Run) {
-  DirectoryFixture fixture;
-  for (const auto& step : GetParam().steps) {
-    std::istringstream words(step);
-    std::string action, argument, arrow, expected;
-    words >> action >> argument >> arrow >> expected;
-    if (action == "offer") {
-      fixture.gone.erase(argument);
-      fixture.directory.offer(argument);
-    } else if (action == "taken") {
-      fixture.directory.seatTaken(argument);
-    } else if (action == "ended") {
-      fixture.directory.ended(argument);
-    } else if (action == "gone") {
-      fixture.gone.insert(argument);
-    } else if (action == "wait") {
-      fixture.now += std::stod(argument);
-    } else {
-      ASSERT_EQ(action, "take") << step;
-      EXPECT_EQ(fixture.directory.take(argument).value_or("none"), expected) << step;
-    }
-  }
+  MemoryDriver driver;
+  runDirectoryCase(GetParam(), driver);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directory, DirectoryCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char c : std::string(info.param.name)) {
-                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Directory, DirectoryCases, ::testing::ValuesIn(kDirectoryCases),
+                         directoryCaseName);
 
 TEST(Directory, AnyBattleIsAPublicRoomUntilItEnds) {
   DirectoryFixture fixture;
@@ -125,7 +86,7 @@ TEST(Directory, ManyMatchersAndHostsInterleaved) {
       const Room& room = rooms.at(code);
       const bool held = !room.holder.empty() && room.claimedUntil > fixture.now;
       return !room.seated && !room.ended && !fixture.gone.contains(code) &&
-             room.offeredAt + kTimes.waitSeconds > fixture.now && !held;
+             room.offeredAt + kCaseTimes.waitSeconds > fixture.now && !held;
     };
     const auto take = [&](const std::string& matcher) {
       const auto code = fixture.directory.take(matcher);
@@ -144,7 +105,7 @@ TEST(Directory, ManyMatchersAndHostsInterleaved) {
       Room& room = rooms.at(*code);
       if (!room.holder.empty()) holding.erase(room.holder);
       room.holder = matcher;
-      room.claimedUntil = fixture.now + kTimes.claimSeconds;
+      room.claimedUntil = fixture.now + kCaseTimes.claimSeconds;
       holding[matcher] = *code;
       return code;
     };
@@ -177,7 +138,7 @@ TEST(Directory, ManyMatchersAndHostsInterleaved) {
         fixture.now += random() % 4;
       }
     }
-    fixture.now += kTimes.claimSeconds;
+    fixture.now += kCaseTimes.claimSeconds;
     std::set<std::string> waiting;
     for (const auto& [code, room] : rooms) {
       if (eligible(code)) waiting.insert(code);
