@@ -165,7 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.hostLines = std::make_shared<std::string>(reader.sentAfterHello);
         reader.hosting = true;
         hosts[code] = reader.hostLines;
-      } else if (!answer.starts_with("refused ")) {
+      } else if (!answer.starts_with("refused ") && !net::readMatchAnswer(answer) &&
+                 !net::readWatchAnswer(answer)) {
         require(hosts.contains(code), "a follower's room had a host");
         reader.hostLines = hosts[code];
       }
@@ -178,8 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view answer = firstLine(received);
     if (answer.empty() && received.empty()) continue;
     received.remove_prefix(std::min(received.size(), answer.size() + 1));
-    if (answer.starts_with("refused ")) {
-      require(received.empty(), "a refusal is the only line");
+    if (answer.starts_with("refused ") || net::readMatchAnswer(answer) ||
+        net::readWatchAnswer(answer)) {
+      require(received.empty(), "a refusal or a room elsewhere is the only line");
     } else if (answer.starts_with("room ")) {
       for (std::size_t from = 0; from < received.size();) {
         const std::size_t newline = received.find('\n', from);
