@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "server/options.h"
+#include "server/redis_directory.h"
 #include "server/relay_server.h"
 
 namespace {
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
   zeva::relay::ServerOptions options;
   try {
     options = zeva::relay::readServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.directory.empty()) {
+      options.settings.directory = std::make_shared<zeva::relay::RedisDirectory>(
+          zeva::relay::readRedisAddress(options.directory));
+    }
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "zeva-server: %s\n", error.what());
     return 2;
@@ -54,6 +59,14 @@ int main(int argc, char** argv) {
                     .append(":" + std::to_string(endpoint.port()))
                     .c_str());
     std::fflush(stdout);
+    if (options.settings.directory) {
+      try {
+        options.settings.directory->tick();
+      } catch (const zeva::relay::DirectoryUnavailable& error) {
+        std::fprintf(stderr, "zeva-server: %s; matching is refused until it answers\n",
+                     error.what());
+      }
+    }
     boost::asio::signal_set signals(context, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(context);
     std::chrono::steady_clock::time_point deadline;

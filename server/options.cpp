@@ -62,6 +62,8 @@ ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
         fail("--allow-origin takes an origin like https://example.org, not '" + value + "'");
       }
       settings.allowedOrigins.push_back(value);
+    } else if (name == "--directory") {
+      options.directory = value;
     } else if (name == "--trusted-proxy") {
       boost::system::error_code error;
       const auto address = boost::asio::ip::make_address(value, error);
@@ -89,7 +91,7 @@ ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
 std::string serverUsage() {
   std::string text =
       "usage: zeva-server [--listen ADDRESS:PORT] [--site FOLDER] [--allow-origin ORIGIN]... "
-      "[--trusted-proxy ADDRESS]... [LIMITS]\n"
+      "[--trusted-proxy ADDRESS]... [--directory redis://HOST:PORT] [LIMITS]\n"
       "Relays ZEVA's network games (ws://ADDRESS:PORT/CODE) and serves the page's files.\n"
       "  --listen ADDRESS:PORT  where to listen (127.0.0.1:7312; [::1]:7312 for IPv6; port 0 "
       "picks one)\n"
@@ -97,6 +99,8 @@ std::string serverUsage() {
       "  --allow-origin ORIGIN  pages of ORIGIN may open WebSockets here (repeatable)\n"
       "  --trusted-proxy ADDRESS  a balancer whose X-Forwarded-For names the client "
       "(repeatable)\n"
+      "  --directory redis://HOST:PORT  public rooms shared with other relays in Redis "
+      "(default: in this relay's memory)\n"
       "Limits (default in brackets):\n";
   const net::Limits defaults;
   for (const auto& option : net::limitOptions()) {
