@@ -96,6 +96,12 @@ add_test(NAME relay_load_short
          COMMAND relay_load --server "$<TARGET_FILE:zeva-server>" --rooms 20 --watchers 4
                  --seconds 3 --recording "${CMAKE_SOURCE_DIR}/tests/recordings/demo_hit.rec")
 set_tests_properties(relay_load_short PROPERTIES TIMEOUT 120)
+# Strangers matching through one relay, or several sharing Redis; bench/README.md has runs.
+add_executable(match_load bench/relay/match_load.cpp)
+target_link_libraries(match_load PRIVATE zeva_relay)
+add_test(NAME match_load_short COMMAND match_load --server "$<TARGET_FILE:zeva-server>" --seconds 1
+                                       --workers 4)
+set_tests_properties(match_load_short PROPERTIES TIMEOUT 60)
 
 # The service as installed: its unit, its hardening, its manual page.
 add_test(NAME relay_service COMMAND bash "${CMAKE_SOURCE_DIR}/tests/server/service.sh"
