@@ -15,7 +15,8 @@ namespace zeva {
 // and prints the join address and the page's link, each alone on a line of `out`; a
 // guest keeps his seat token, so that the same command takes the seat back. Throws
 // NetworkError with one line, and std::runtime_error with one line when the module is
-// missing. `room` is set to the room's code.
+// missing. `room` is set to the room's code. A match (--match) gives no link when a
+// stranger's room waits: `room` names it, and the caller joins it.
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room);
 
