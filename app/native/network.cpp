@@ -118,6 +118,17 @@ std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const s
   }
 }
 
+std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool guest) {
+  const std::string token = guest ? readSeatToken(address.code) : std::string();
+  auto link = std::make_unique<ClientLink>(
+      open(address, guest ? net::joinHello(token) : net::watchHello()));
+  const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+  if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
+    keepSeatToken(address.code, words[2]);
+  }
+  return link;
+}
+
 // A matcher's answer: a stranger's room (its code), or nothing when this connection's own
 // code became a public room; NetworkError as for a host's hello.
 std::optional<std::string> strangersRoom(RelayLink& link) {
@@ -145,18 +156,15 @@ std::optional<std::string> strangersRoom(RelayLink& link) {
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room) {
   using Network = Options::Network;
+  // The seat a match took in a stranger's room, until the game asks for it.
+  static std::unique_ptr<RelayLink> matchedSeat;
+  static std::string matchedRoom;
   if (options.network != Network::Host) {
     net::RelayAddress address = net::readRelayAddress(options.relayUrl);
     room = address.code;
     const bool guest = options.network == Network::Join;
-    const std::string token = guest ? readSeatToken(address.code) : std::string();
-    auto link = std::make_unique<ClientLink>(
-        open(address, guest ? net::joinHello(token) : net::watchHello()));
-    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
-    if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
-      keepSeatToken(address.code, words[2]);
-    }
-    return link;
+    if (guest && matchedSeat && matchedRoom == address.code) return std::move(matchedSeat);
+    return joinOrWatch(address, guest);
   }
   net::RelayAddress address;
   std::string shownHost;
@@ -191,8 +199,16 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
       if (!options.match) {
         helloAnswer(*link, "room", kHelloAnswerWait);
       } else if (const auto code = strangersRoom(*link)) {
-        // The caller joins it; this connection has ended.
-        room = *code;
+        // A stale entry (its room gone by now) costs one more try.
+        net::RelayAddress stranger = address;
+        stranger.code = *code;
+        try {
+          matchedSeat = joinOrWatch(stranger, true);
+        } catch (const NetworkError& error) {
+          if (std::string(error.what()).ends_with(net::reason::kNoRoom)) continue;
+          throw;
+        }
+        room = matchedRoom = *code;
         out << "zeva: you fly soldier 2 against a stranger in room " << room << std::endl;
         return nullptr;
       }

@@ -19,6 +19,7 @@
 #include "app/native/network_module.h"
 #include "backends/replay/recording_format.h"
 #include "net/relay_client.h"
+#include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
 
 namespace zeva {
@@ -309,6 +310,29 @@ TEST_F(Network, TwoStrangersMatchedPlayOneBattle) {
   EXPECT_EQ(second->lineStarting("zeva: "), "zeva: you fly soldier 2 against a stranger in room " +
                                                 room.substr(room.rfind('/') + 1))
       << second->err();
+  EXPECT_EQ(first->wait(), 0) << first->err();
+  EXPECT_EQ(second->wait(), 0) << second->err();
+  expectSame("host", "guest");
+}
+
+TEST_F(Network, AStaleRoomCostsAMatcherOneMoreTry) {
+  if (!relay::RedisProcess::installed()) {
+    GTEST_SKIP() << "redis-server is needed (scripts/install-deps.sh --tests)";
+  }
+  relay::RedisProcess redis;
+  ASSERT_TRUE(redis.started());
+  relay::RelayProcess lost({"--directory", redis.url()});
+  relay::RelayProcess relay({"--directory", redis.url()});
+  // A public room whose relay is killed stays in the directory until its heartbeat ends.
+  net::RelayClient waiting(lost.room("ZZZ234"), net::matchHello());
+  ASSERT_EQ(waiting.nextLine(5s), net::roomAnswer("ZZZ234"));
+  lost.stop(SIGKILL);
+  const std::string url = "ws://127.0.0.1:" + relay.port();
+  auto first = start("host", {"--match", url, "--script", "host.txt"});
+  EXPECT_EQ(first->lineStarting("zeva: "),
+            "zeva: waiting for someone; the computer flies soldier 2")
+      << first->err();
+  auto second = start("guest", {"--match", url, "--script", "guest.txt"});
   EXPECT_EQ(first->wait(), 0) << first->err();
   EXPECT_EQ(second->wait(), 0) << second->err();
   expectSame("host", "guest");
