@@ -201,15 +201,12 @@ void Rooms::match(ConnectionId id, Connection& connection) {
       tell(id, net::matchAnswer(*found));
       return end(id, connection, Notice::Kind::kClose, net::kSentElsewhere);
     }
-    openRoom(id, connection, true);
+    // Offered first: a stranger's join comes through the network, after the room opens.
     directory_->offer(connection.code);
   } catch (const DirectoryUnavailable&) {
-    if (connection.state == State::kAwaitingHello) {
-      return refuse(id, connection, net::reason::kNoMatching);
-    }
-    // Opened but not offered: it goes on as a room by code.
-    rooms_.at(connection.code).isPublic = false;
+    return refuse(id, connection, net::reason::kNoMatching);
   }
+  openRoom(id, connection, true);
 }
 
 void Rooms::watch(ConnectionId id, Connection& connection) {
