@@ -5,7 +5,8 @@
 // holds it (as the balancer would send it). Reports matches a second, the matcher's time
 // from its first connect to `joined` (median, p99), stale entries, rooms handed to two,
 // and hosts that waited in vain. Exits 1 when a seat was given twice or a host was lost.
-//   match_load --server PATH [--relays N] [--redis-server PATH] [--workers W] [--seconds S]
+//   match_load --server PATH [--relays N] [--workers W] [--seconds S]
+//              [--balancer PORT --first-port PORT]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -42,13 +43,17 @@ using Clock = std::chrono::steady_clock;
 // A host that has no guest by then has waited in vain.
 constexpr auto kGuestWithin = std::chrono::seconds(5);
 constexpr auto kBriefWait = std::chrono::milliseconds(100);
+constexpr auto kBalancerRise = std::chrono::seconds(3);
 
 struct Settings {
   std::string server;
-  std::string redisServer = zeva::relay::kRedisServer;
   std::size_t relays = 1;
   std::size_t workers = 16;
   double seconds = 5;
+  // Through a balancer on this port, which sends /CODE to the relays on their fixed ports
+  // from --first-port on (the shipped HAProxy configuration, for instance).
+  std::string balancer;
+  unsigned firstPort = 0;
 };
 
 // One WebSocket from a loopback address of the worker's own, in blocking calls.
@@ -124,8 +129,9 @@ struct Tally {
   std::atomic<int> waiting = 0;  // rooms whose host waits for a guest
 };
 
-void work(std::size_t worker, const std::vector<std::unique_ptr<zeva::relay::RelayProcess>>& relays,
-          Tally& tally, Clock::time_point end) {
+void work(std::size_t worker, const Settings& settings,
+          const std::vector<std::unique_ptr<zeva::relay::RelayProcess>>& relays, Tally& tally,
+          Clock::time_point end) {
   asio::io_context context;
   const std::string from = "127.0.1." + std::to_string(worker + 1);
   std::size_t turn = worker;
@@ -143,7 +149,10 @@ void work(std::size_t worker, const std::vector<std::unique_ptr<zeva::relay::Rel
       tally.relayOf[code] = relay;
     }
     try {
-      Socket matcher(context, from, relays[relay]->port(), code);
+      const auto portOf = [&](std::size_t index) {
+        return settings.balancer.empty() ? relays[index]->port() : settings.balancer;
+      };
+      Socket matcher(context, from, portOf(relay), code);
       matcher.send(zeva::net::matchHello());
       const std::string answer = matcher.line();
       if (answer == "room " + code) {
@@ -174,7 +183,7 @@ void work(std::size_t worker, const std::vector<std::unique_ptr<zeva::relay::Rel
         ++tally.handed[*found];
         holder = tally.relayOf.at(*found);
       }
-      Socket guest(context, from, relays[holder]->port(), *found);
+      Socket guest(context, from, portOf(holder), *found);
       guest.send(zeva::net::joinHello());
       const std::string joined = guest.line();
       const float ms = std::chrono::duration<float, std::milli>(Clock::now() - start).count();
@@ -221,12 +230,14 @@ Settings readSettings(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (name == "--server") {
       settings.server = value;
-    } else if (name == "--redis-server") {
-      settings.redisServer = value;
     } else if (name == "--relays") {
       settings.relays = readNumber<std::size_t>(name, value, 1, 16);
     } else if (name == "--workers") {
       settings.workers = readNumber<std::size_t>(name, value, 2, 250);
+    } else if (name == "--balancer") {
+      settings.balancer = std::to_string(readNumber<unsigned>(name, value, 1, 65535));
+    } else if (name == "--first-port") {
+      settings.firstPort = readNumber<unsigned>(name, value, 1, 65000);
     } else if (name == "--seconds") {
       settings.seconds = readNumber<double>(name, value, 0.1, 3600);
     } else {
@@ -234,6 +245,9 @@ Settings readSettings(int argc, char** argv) {
     }
   }
   if (settings.server.empty()) throw std::invalid_argument("--server is needed");
+  if (settings.balancer.empty() != (settings.firstPort == 0)) {
+    throw std::invalid_argument("--balancer and --first-port go together");
+  }
   return settings;
 }
 
@@ -253,24 +267,32 @@ int main(int argc, char** argv) {
   if (settings.relays > 1) {
     redis = std::make_unique<zeva::relay::RedisProcess>();
     if (!redis->started()) {
-      std::fprintf(stderr, "match_load: %s did not start\n", settings.redisServer.c_str());
+      std::fprintf(stderr, "match_load: %s did not start\n", zeva::relay::kRedisServer);
       return 1;
     }
     options.insert(options.end(), {"--directory", redis->url()});
   }
   std::vector<std::unique_ptr<zeva::relay::RelayProcess>> relays;
   for (std::size_t i = 0; i < settings.relays; ++i) {
-    zeva::relay::RelayProcess::Command command{{settings.server, "--listen", "127.0.0.1:0"}};
+    const unsigned port =
+        settings.firstPort == 0 ? 0 : settings.firstPort + static_cast<unsigned>(i);
+    zeva::relay::RelayProcess::Command command{
+        {settings.server, "--listen", "127.0.0.1:" + std::to_string(port)}};
     command.words.insert(command.words.end(), options.begin(), options.end());
+    // Behind the balancer, each worker's own address counts, as the balancer names it.
+    if (!settings.balancer.empty())
+      command.words.insert(command.words.end(), {"--trusted-proxy", "127.0.0.1"});
     relays.push_back(std::make_unique<zeva::relay::RelayProcess>(std::move(command)));
   }
+  // The balancer counts a relay in after two good checks a second apart.
+  if (!settings.balancer.empty()) std::this_thread::sleep_for(kBalancerRise);
   Tally tally;
   const auto begin = Clock::now();
   const auto end = begin + std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(settings.seconds));
   std::vector<std::thread> workers;
   for (std::size_t w = 0; w < settings.workers; ++w) {
-    workers.emplace_back(work, w, std::cref(relays), std::ref(tally), end);
+    workers.emplace_back(work, w, std::cref(settings), std::cref(relays), std::ref(tally), end);
   }
   for (auto& worker : workers) worker.join();
   const double seconds = std::chrono::duration<double>(end - begin).count();
@@ -279,10 +301,11 @@ int main(int argc, char** argv) {
   std::size_t handedAgain = 0;
   for (const auto& [code, count] : tally.handed) handedAgain += count > 1 ? 1 : 0;
   std::printf(
-      "relays %zu (%s), workers %zu, %.1f s: %zu matches, %.0f a second; matcher to seat "
+      "relays %zu (%s%s), workers %zu, %.1f s: %zu matches, %.0f a second; matcher to seat "
       "median %.2f ms, p99 %.2f ms; stale %zu, rooms handed again %zu, seats given twice %zu, "
       "hosts waiting in vain %zu, refused %zu\n",
-      settings.relays, settings.relays > 1 ? "Redis" : "in memory", settings.workers, seconds,
+      settings.relays, settings.relays > 1 ? "Redis" : "in memory",
+      settings.balancer.empty() ? "" : ", through the balancer", settings.workers, seconds,
       tally.matchMs.size(), static_cast<double>(tally.matchMs.size()) / seconds,
       percentile(tally.matchMs, 0.5), percentile(tally.matchMs, 0.99), tally.stale, handedAgain,
       twice, tally.inVain, tally.refused);
