@@ -25,11 +25,15 @@ class RedisProcess {
  public:
   static bool installed() { return std::filesystem::exists(kRedisServer); }
 
-  explicit RedisProcess(std::string port = {}) : port_(port.empty() ? freePort() : port) {
+  RedisProcess() {
     folder_ = std::filesystem::temp_directory_path() /
-              ("zeva-redis-" + std::to_string(getpid()) + "-" + port_);
+              ("zeva-redis-" + std::to_string(getpid()) + "-" + freePort());
     std::filesystem::create_directories(folder_);
-    started_ = start();
+    // A free port may be taken by another test before the server binds it.
+    for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
+      port_ = freePort();
+      started_ = start();
+    }
   }
   ~RedisProcess() {
     stop();
@@ -59,9 +63,12 @@ class RedisProcess {
     argv.push_back(nullptr);
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
     for (int i = 0; i < 250 && pid_ > 0; ++i) {
-      if (listening()) return true;
+      // A server that could not bind has ended.
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
+      if (pid_ > 0 && listening()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    stop();
     return false;
   }
   void stop() {
