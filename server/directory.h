@@ -51,6 +51,9 @@ class Directory {
   virtual std::optional<std::string> take(const std::string& matcher) = 0;
   // A public battle chosen at random, or nothing.
   virtual std::optional<std::string> anyBattle() = 0;
+  // The room, offered before, still waits for a guest: offered again, within its time,
+  // should the directory have lost it (a Redis started afresh).
+  virtual void stillWaits(const std::string&) {}
   // Called now and then: claims and entries run out.
   virtual void tick() {}
 };

@@ -50,6 +50,18 @@ redis.call('ZADD', 'zeva:waiting', ARGV[3], code)
 redis.call('SADD', 'zeva:battles', code)
 )";
 
+// ARGV: code, relay, when offered, record seconds: the offer again, unless the room is
+// known.
+constexpr std::string_view kOfferIfLost = R"(
+local code, key = ARGV[1], 'zeva:room:' .. ARGV[1]
+if redis.call('EXISTS', key) == 1 then return false end
+redis.call('HSET', key, 'relay', ARGV[2], 'offered', ARGV[3], 'waits', '1')
+redis.call('EXPIRE', key, ARGV[4])
+redis.call('ZADD', 'zeva:waiting', ARGV[3], code)
+redis.call('SADD', 'zeva:battles', code)
+return false
+)";
+
 // ARGV: code.
 constexpr std::string_view kSeatTaken = R"(
 local code, key = ARGV[1], 'zeva:room:' .. ARGV[1]
@@ -231,8 +243,19 @@ std::optional<std::string> RedisDirectory::run(std::string_view script,
     words.push_back(arg.c_str());
     lengths.push_back(arg.size());
   }
-  auto* reply = static_cast<redisReply*>(
-      redisCommandArgv(context_, static_cast<int>(words.size()), words.data(), lengths.data()));
+  const auto send = [&] {
+    return static_cast<redisReply*>(
+        redisCommandArgv(context_, static_cast<int>(words.size()), words.data(), lengths.data()));
+  };
+  auto* reply = send();
+  if (reply == nullptr && context_->err == REDIS_ERR_EOF) {
+    // A connection a restarted Redis closed: once more, anew. Each script may run twice:
+    // a second take gives the first room back.
+    redisFree(context_);
+    context_ = nullptr;
+    heartbeat(true);
+    reply = send();
+  }
   if (reply == nullptr) fail("stopped answering: " + std::string(context_->errstr));
   std::optional<std::string> result;
   std::string refusal;
@@ -244,12 +267,30 @@ std::optional<std::string> RedisDirectory::run(std::string_view script,
 }
 
 void RedisDirectory::offer(const std::string& code) {
-  run(kOffer, {code, relay_, number(settings_.clock()), std::to_string(kRoomRecordSeconds)});
+  const double now = settings_.clock();
+  offeredAt_[code] = now;
+  run(kOffer, {code, relay_, number(now), std::to_string(kRoomRecordSeconds)});
 }
 
-void RedisDirectory::seatTaken(const std::string& code) { run(kSeatTaken, {code}); }
+void RedisDirectory::stillWaits(const std::string& code) {
+  const auto offered = offeredAt_.find(code);
+  if (offered == offeredAt_.end()) return;
+  if (offered->second + settings_.times.waitSeconds <= settings_.clock()) {
+    offeredAt_.erase(offered);
+    return;
+  }
+  run(kOfferIfLost, {code, relay_, number(offered->second), std::to_string(kRoomRecordSeconds)});
+}
 
-void RedisDirectory::ended(const std::string& code) { run(kEnded, {code}); }
+void RedisDirectory::seatTaken(const std::string& code) {
+  offeredAt_.erase(code);
+  run(kSeatTaken, {code});
+}
+
+void RedisDirectory::ended(const std::string& code) {
+  offeredAt_.erase(code);
+  run(kEnded, {code});
+}
 
 std::optional<std::string> RedisDirectory::take(const std::string& matcher) {
   const auto found =

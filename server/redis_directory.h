@@ -7,6 +7,7 @@
 // after a pause, so a relay without it answers at once.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,10 @@ class RedisDirectory : public Directory {
   void ended(const std::string& code) override;
   std::optional<std::string> take(const std::string& matcher) override;
   std::optional<std::string> anyBattle() override;
+  void stillWaits(const std::string& code) override;
   void tick() override;
 
  private:
-  struct Reply;
   // Runs a script; throws DirectoryUnavailable.
   std::optional<std::string> run(std::string_view script, std::initializer_list<std::string> args);
   void connect();
@@ -58,6 +59,7 @@ class RedisDirectory : public Directory {
   std::chrono::steady_clock::time_point retryAt_{};
   std::chrono::steady_clock::time_point beatAt_{};
   std::string lastError_;
+  std::map<std::string, double> offeredAt_;  // this relay's rooms that wait, by when offered
 };
 
 }  // namespace zeva::relay

@@ -396,6 +396,9 @@ void Rooms::sweep(double now) {
     directory_->tick();
   } catch (const DirectoryUnavailable&) {
   }
+  for (const auto& [code, room] : rooms_) {
+    if (waitsForGuest(code)) tellDirectory(&Directory::stillWaits, code);
+  }
   std::erase_if(addresses_, [&](const auto& entry) {
     const Address& from = entry.second;
     const double burst = std::max(limits_.connectionsPerSecond, 1.0);

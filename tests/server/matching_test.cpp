@@ -158,6 +158,27 @@ TEST_F(MatchingTest, WatchAnyWatchesAPublicBattleOnly) {
   EXPECT_EQ(take(watcher), "host left\n");
 }
 
+// A directory that notes which rooms are said to wait still.
+class NotingDirectory : public MemoryDirectory {
+ public:
+  void stillWaits(const std::string& code) override { waiting.push_back(code); }
+  std::vector<std::string> waiting;
+};
+
+TEST(Matching, TheRoomsThatWaitAreSaidToWaitStillAtEachSweep) {
+  const auto directory = std::make_shared<NotingDirectory>();
+  struct Fixture : MatchingTest {
+    explicit Fixture(std::shared_ptr<Directory> directory) : MatchingTest({}, directory) {}
+    void TestBody() override {}
+  } test(directory);
+  test.open("AAAAAA", "zeva 1 match", "10.0.0.1");
+  test.open("BBBBBB", "zeva 1 host", "10.0.0.2");
+  test.open("CCCCCC", "zeva 1 match", "10.0.0.3");
+  test.open("CCCCCC", "zeva 1 join", "10.0.0.4");
+  test.rooms_.sweep(2000);
+  EXPECT_EQ(directory->waiting, std::vector<std::string>{"AAAAAA"});
+}
+
 // A directory out of reach, as a Redis that has stopped.
 class UnreachableDirectory : public Directory {
  public:

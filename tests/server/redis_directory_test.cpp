@@ -186,6 +186,25 @@ TEST_F(RedisDirectoryTest, ARedisStoppedMidRunIsOneLineAndComingBackWorksAgain) 
   EXPECT_EQ(other.take("m2"), "BBBBBB");
 }
 
+TEST_F(RedisDirectoryTest, ARoomThatStillWaitsIsOfferedAgainToARedisStartedAfreshWithinItsTime) {
+  RedisDirectory relay(settings());
+  RedisDirectory other(settings());
+  relay.offer("AAAAAA");
+  now_ += kCaseTimes.waitSeconds - 1;
+  relay.offer("BBBBBB");
+  redis_->stop();
+  ASSERT_TRUE(redis_->start());
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(other.take("m1"), std::nullopt);
+  relay.stillWaits("AAAAAA");
+  relay.stillWaits("BBBBBB");
+  now_ += 1;
+  // A has had its time; B is found, once.
+  EXPECT_EQ(other.take("m2"), "BBBBBB");
+  relay.stillWaits("BBBBBB");
+  EXPECT_EQ(other.take("m3"), std::nullopt);
+}
+
 TEST(RedisAddress, ReadsHostAndPortAndRefusesTheRestInOneLine) {
   EXPECT_EQ(readRedisAddress("redis://127.0.0.1:6380").port, 6380);
   EXPECT_EQ(readRedisAddress("redis://[::1]:6380").host, "::1");
