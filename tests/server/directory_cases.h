@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ inline const DirectoryCase kDirectoryCases[] = {
     {"the oldest room first",
      {"offer BBBBBB", "wait 1", "offer AAAAAA", "take m1 -> BBBBBB", "take m2 -> AAAAAA"}},
 };
+
+// A case shows as its name in the test lists.
+inline void PrintTo(const DirectoryCase& directoryCase, std::ostream* out) {
+  *out << directoryCase.name;
+}
 
 // What a case does to a directory and its rooms.
 class DirectoryDriver {
