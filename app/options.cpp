@@ -30,6 +30,7 @@ enum class OptionName {
   CpuName,
   CpuLevel,
   Host,
+  Match,
   Join,
   Watch,
   Help,
@@ -65,6 +66,9 @@ constexpr KnownOption kKnownOptions[] = {
     {OptionName::Host, "--host", "[URL]",
      "host a network game at the relay URL (ws://HOST:PORT); without one, run a relay here "
      "on port 7312"},
+    {OptionName::Match, "--match", "URL",
+     "play someone now: a stranger's game at the relay URL (ws://HOST:PORT), else your own, "
+     "the computer flying soldier 2 until someone comes"},
     {OptionName::Join, "--join", "URL", "join the network game at URL (ws://HOST:PORT/CODE)"},
     {OptionName::Watch, "--watch", "URL", "watch the network game at URL"},
     {OptionName::Help, "--help", "", "show this help and leave"},
@@ -171,12 +175,16 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       break;
     }
     case OptionName::Host:
+    case OptionName::Match:
     case OptionName::Join:
     case OptionName::Watch: {
       if (options.network != Options::Network::None) {
-        throw OptionError("--host, --join and --watch exclude each other");
+        throw OptionError("--host, --match, --join and --watch exclude each other");
       }
-      options.network = known.name == OptionName::Host   ? Options::Network::Host
+      // A match is a host until a stranger's room is found.
+      const bool hostsFirst = known.name == OptionName::Host || known.name == OptionName::Match;
+      options.match = known.name == OptionName::Match;
+      options.network = hostsFirst                       ? Options::Network::Host
                         : known.name == OptionName::Join ? Options::Network::Join
                                                          : Options::Network::Watch;
       options.relayUrl = value;
@@ -187,10 +195,10 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       } catch (const std::invalid_argument& error) {
         throw OptionError(flag + ": " + error.what());
       }
-      if (known.name == OptionName::Host && !address.code.empty()) {
+      if (hostsFirst && !address.code.empty()) {
         throw OptionError(flag + ": '" + value + "' names a room; a host draws its own code");
       }
-      if (known.name != OptionName::Host && address.code.empty()) {
+      if (!hostsFirst && address.code.empty()) {
         throw OptionError(flag + ": '" + value + "' names no room (ws://HOST:PORT/CODE)");
       }
       break;

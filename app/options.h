@@ -30,6 +30,7 @@ struct Options {
   enum class Network { None, Host, Join, Watch };
   Network network = Network::None;
   std::string relayUrl;  // ws://HOST:PORT for a host (empty: a relay of its own), else with /CODE
+  bool match = false;    // --match: a host of a public room, unless a stranger's room waits
   bool help = false;
   bool version = false;
 };

@@ -2,6 +2,7 @@
 # Boost.Beast and Asio are header-only in Debian's libboost-dev.
 find_package(Boost 1.74 REQUIRED)
 find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
 # wss:// for the native client, through Debian's libssl-dev.
 find_package(OpenSSL REQUIRED)
 include(GNUInstallDirs)
@@ -18,8 +19,16 @@ target_compile_definitions(zeva_net PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
 # The relay's limits, read from its options (the page's library has no use for them).
 add_library(zeva_net_limits STATIC net/limits.cpp)
 target_link_libraries(zeva_net_limits PUBLIC zeva_net_protocol)
+# The directory of public rooms in memory, and the rooms that offer and take from it.
+add_library(zeva_directory STATIC server/directory.cpp)
+target_include_directories(zeva_directory PUBLIC "${CMAKE_SOURCE_DIR}")
 add_library(zeva_rooms STATIC server/rooms.cpp server/stream.cpp)
-target_link_libraries(zeva_rooms PUBLIC zeva_net_limits)
+target_link_libraries(zeva_rooms PUBLIC zeva_net_limits zeva_directory)
+# The directory shared by relays in Redis, through Debian's libhiredis-dev; only zeva-server
+# links it, not the game's network module.
+pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
+add_library(zeva_redis_directory STATIC server/redis_directory.cpp)
+target_link_libraries(zeva_redis_directory PUBLIC zeva_directory zeva_net_protocol PkgConfig::HIREDIS)
 # The relay without its main: the rooms, the site's files, the network side.
 add_library(zeva_relay STATIC server/relay_server.cpp server/options.cpp server/site.cpp)
 target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_net)
@@ -38,7 +47,7 @@ if(ZEVA_FUZZ)
 endif()
 
 add_executable(zeva-server server/main.cpp)
-target_link_libraries(zeva-server PRIVATE zeva_relay)
+target_link_libraries(zeva-server PRIVATE zeva_relay zeva_redis_directory)
 target_compile_definitions(zeva-server PRIVATE ZEVA_VERSION="${PROJECT_VERSION}")
 
 # The load test: many rooms over loopback against a real zeva-server; bench/relay/README.md
@@ -93,7 +102,8 @@ foreach(area net server)
   file(GLOB tests_${area} CONFIGURE_DEPENDS tests/${area}/*.cpp)
   if(tests_${area})
     add_executable(test_${area} ${tests_${area}})
-    target_link_libraries(test_${area} PRIVATE zeva_relay GTest::gtest GTest::gtest_main)
+    target_link_libraries(test_${area} PRIVATE zeva_relay zeva_redis_directory GTest::gtest
+                                                GTest::gtest_main)
     target_compile_definitions(
       test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
                            ZEVA_RELAY_PEER="$<TARGET_FILE:relay_peer>"
@@ -108,6 +118,12 @@ add_test(NAME relay_load_short
          COMMAND relay_load --server "$<TARGET_FILE:zeva-server>" --rooms 20 --watchers 4
                  --seconds 3 --recording "${CMAKE_SOURCE_DIR}/tests/recordings/demo_hit.rec")
 set_tests_properties(relay_load_short PROPERTIES TIMEOUT 120)
+# Strangers matching through one relay, or several sharing Redis; bench/README.md has runs.
+add_executable(match_load bench/relay/match_load.cpp)
+target_link_libraries(match_load PRIVATE zeva_relay)
+add_test(NAME match_load_short COMMAND match_load --server "$<TARGET_FILE:zeva-server>" --seconds 1
+                                       --workers 4)
+set_tests_properties(match_load_short PROPERTIES TIMEOUT 60)
 
 # The service as installed: its unit, its hardening, its manual page.
 add_test(NAME relay_service COMMAND bash "${CMAKE_SOURCE_DIR}/tests/server/service.sh"

@@ -153,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           peer.greeted = true;
           peer.sentAfterHello += message.substr(newline + 1);
           const auto reading = net::readHello(std::string_view(message).substr(0, newline));
-          peer.askedToHost = reading.hello && reading.hello->role == net::Role::kHost;
+          // A matcher who finds no waiting room hosts a public one.
+          peer.askedToHost = reading.hello && (reading.hello->role == net::Role::kHost ||
+                                               reading.hello->role == net::Role::kMatcher);
         }
       }
       rooms.receive(idOf(id), message, now);
@@ -165,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // one message).
     if (peer.askedToHost) {
       peer.askedToHost = false;
-      if (!peer.ended) {
+      if (!peer.ended && rooms.roleOf(idOf(id)) == "host") {
         peer.hostLines = std::make_shared<std::string>(peer.sentAfterHello);
         peer.hosting = true;
         hosts[std::string(kCodes[id >= 6 ? 1 : 0])] = peer.hostLines;
@@ -179,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string code(answer.substr(answer.find(' ') + 1, net::kRoomCodeLength));
       if (answer.starts_with("room ")) {
         require(reader.hosting, "a host's answer follows a hello the relay accepted");
-      } else if (!answer.starts_with("refused ")) {
+      } else if (!answer.starts_with("refused ") && !net::readMatchAnswer(answer) &&
+                 !net::readWatchAnswer(answer)) {
         require(hosts.contains(code), "a follower's room had a host");
         reader.hostLines = hosts[code];
       }
@@ -192,8 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view answer = firstLine(received);
     if (answer.empty() && received.empty()) continue;
     received.remove_prefix(std::min(received.size(), answer.size() + 1));
-    if (answer.starts_with("refused ")) {
-      require(received.empty(), "a refusal is the only line");
+    if (answer.starts_with("refused ") || net::readMatchAnswer(answer) ||
+        net::readWatchAnswer(answer)) {
+      require(received.empty(), "a refusal or a room elsewhere is the only line");
     } else if (answer.starts_with("room ")) {
       for (std::size_t from = 0; from < received.size();) {
         const std::size_t newline = received.find('\n', from);

@@ -9,6 +9,19 @@ namespace {
 
 constexpr std::string_view kHelloWord = "zeva";
 constexpr std::string_view kKeyWord = "key";
+constexpr std::string_view kAnyWord = "any";
+constexpr std::string_view kMatchWord = "match";
+constexpr std::string_view kWatchWord = "watch";
+
+std::optional<std::string> codeAfter(std::string_view word, std::string_view line) {
+  if (line.size() != word.size() + 1 + kRoomCodeLength || !line.starts_with(word) ||
+      line[word.size()] != ' ') {
+    return std::nullopt;
+  }
+  const std::string_view code = line.substr(word.size() + 1);
+  if (!isRoomCode(code)) return std::nullopt;
+  return std::string(code);
+}
 
 bool allFromAlphabet(std::string_view text, std::size_t length) {
   if (text.size() != length) return false;
@@ -97,8 +110,11 @@ HelloReading readHello(std::string_view line) {
   hello.version = version;
   if (parts[2] == "host" && parts.size() == 3) {
     hello.role = Role::kHost;
-  } else if (parts[2] == "watch" && parts.size() == 3) {
+  } else if (parts[2] == "watch" && (parts.size() == 3 || parts[3] == kAnyWord)) {
     hello.role = Role::kWatcher;
+    hello.anyRoom = parts.size() == 4;
+  } else if (parts[2] == "match" && parts.size() == 3) {
+    hello.role = Role::kMatcher;
   } else if (parts[2] == "join" && (parts.size() == 3 || isSeatToken(parts[3]))) {
     hello.role = Role::kGuest;
     if (parts.size() == 4) hello.seatToken = parts[3];
@@ -122,6 +138,8 @@ std::string joinHello(std::string_view seatToken) {
   return hello;
 }
 std::string watchHello() { return "zeva " + std::to_string(kProtocolVersion) + " watch"; }
+std::string matchHello() { return "zeva " + std::to_string(kProtocolVersion) + " match"; }
+std::string watchAnyHello() { return watchHello() + " " + std::string(kAnyWord); }
 
 std::string roomAnswer(std::string_view code) { return "room " + std::string(code); }
 std::string joinedAnswer(std::string_view code, std::string_view seatToken) {
@@ -129,6 +147,18 @@ std::string joinedAnswer(std::string_view code, std::string_view seatToken) {
 }
 std::string watchingAnswer(std::string_view code) { return "watching " + std::string(code); }
 std::string refusal(std::string_view reason) { return "refused " + std::string(reason); }
+std::string matchAnswer(std::string_view code) {
+  return std::string(kMatchWord) + " " + std::string(code);
+}
+std::string watchAnswer(std::string_view code) {
+  return std::string(kWatchWord) + " " + std::string(code);
+}
+std::optional<std::string> readMatchAnswer(std::string_view line) {
+  return codeAfter(kMatchWord, line);
+}
+std::optional<std::string> readWatchAnswer(std::string_view line) {
+  return codeAfter(kWatchWord, line);
+}
 
 std::string keyLine(const std::vector<std::string>& keyWords) {
   std::string line(kKeyWord);

@@ -35,12 +35,14 @@ std::string drawCode(std::size_t length, const std::function<unsigned()>& random
 unsigned systemRandomNumber();
 std::string drawRoomCode();
 
-enum class Role { kHost, kGuest, kWatcher };
+// A matcher takes a stranger's public room or opens one, as a host does.
+enum class Role { kHost, kGuest, kWatcher, kMatcher };
 
 struct Hello {
   Role role = Role::kHost;
   int version = kProtocolVersion;
   std::string seatToken;  // a guest's rejoin; empty for a first join
+  bool anyRoom = false;   // a watcher of any public battle
 };
 
 // What a hello says, or why it is refused (`refused REASON` carries the reason).
@@ -53,16 +55,26 @@ HelloReading readHello(std::string_view line);
 std::string hostHello();
 std::string joinHello(std::string_view seatToken = {});
 std::string watchHello();
+std::string matchHello();
+std::string watchAnyHello();
 
 // The relay's answers and notices, each one line without its newline.
 std::string roomAnswer(std::string_view code);
 std::string joinedAnswer(std::string_view code, std::string_view seatToken);
 std::string watchingAnswer(std::string_view code);
 std::string refusal(std::string_view reason);
+// A public room elsewhere: join it (`match`) or watch it (`watch`) at its own address.
+std::string matchAnswer(std::string_view code);
+std::string watchAnswer(std::string_view code);
+// The answer `match CODE` or `watch CODE`: the room's code, or nothing for another line.
+std::optional<std::string> readMatchAnswer(std::string_view line);
+std::optional<std::string> readWatchAnswer(std::string_view line);
 
 inline constexpr std::string_view kGuestJoined = "guest joined";
 inline constexpr std::string_view kGuestLeft = "guest left";
 inline constexpr std::string_view kHostLeft = "host left";
+// The close that follows a `match` or `watch` answer.
+inline constexpr std::string_view kSentElsewhere = "the room is elsewhere";
 
 // The reasons of a refusal or a close, one place each.
 namespace reason {
@@ -86,6 +98,8 @@ inline constexpr std::string_view kTooSlow = "too slow to read the stream";
 inline constexpr std::string_view kSeatTakenBack = "the seat was taken back with its token";
 inline constexpr std::string_view kHelloTimeout = "no hello in time";
 inline constexpr std::string_view kShuttingDown = "the relay is shutting down";
+inline constexpr std::string_view kNoMatching =
+    "matching is unavailable now; rooms by code still work";
 }  // namespace reason
 std::string otherVersionRefusal(std::string_view version);
 

@@ -2,10 +2,10 @@
 # Installs the Debian packages the game needs to build, run and test, when missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev
-          libbenchmark-dev console-data libboost-dev libssl-dev)
+          libbenchmark-dev console-data libboost-dev libssl-dev libhiredis-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth xdotool imagemagick openbox x11-utils desktop-file-utils lintian
-             dpkg-dev man-db python3 haproxy openssl systemd)
+             dpkg-dev man-db python3 haproxy openssl systemd redis-server)
 fi
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "server/options.h"
+#include "server/redis_directory.h"
 #include "server/relay_server.h"
 
 namespace {
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
   zeva::relay::ServerOptions options;
   try {
     options = zeva::relay::readServerOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.directory.empty()) {
+      options.settings.directory = std::make_shared<zeva::relay::RedisDirectory>(
+          zeva::relay::readRedisAddress(options.directory));
+    }
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "zeva-server: %s\n", error.what());
     return 2;
@@ -63,6 +68,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     writeLog(LogLevel::kNotice,
              "relay started listen=" + where + " version=" + std::string(ZEVA_VERSION));
+    if (options.settings.directory) {
+      try {
+        options.settings.directory->tick();
+      } catch (const zeva::relay::DirectoryUnavailable& error) {
+        writeLog(LogLevel::kWarning,
+                 std::string(error.what()) + "; matching is refused until it answers");
+      }
+    }
     boost::asio::signal_set signals(context, SIGINT, SIGTERM);
     boost::asio::steady_timer grace(context);
     std::chrono::steady_clock::time_point deadline;

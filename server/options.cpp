@@ -82,6 +82,8 @@ ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
       const auto address = boost::asio::ip::make_address(value, error);
       if (error) fail("--metrics-from: '" + value + "' is not an IP address");
       settings.metricsReaders.push_back(address);
+    } else if (name == "--directory") {
+      options.directory = value;
     } else if (name == "--trusted-proxy") {
       boost::system::error_code error;
       const auto address = boost::asio::ip::make_address(value, error);
@@ -110,7 +112,7 @@ std::string serverUsage() {
   std::string text =
       "usage: zeva-server [--listen ADDRESS:PORT] [--site FOLDER] [--public-origin ORIGIN]... "
       "[--allow-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--metrics-from ADDRESS]... "
-      "[LIMITS]\n"
+      "[--directory redis://HOST:PORT] [LIMITS]\n"
       "       zeva-server --help | --version\n"
       "Relays ZEVA's network games (ws://ADDRESS:PORT/CODE) and serves the page's files.\n"
       "Logs each connection, room, start and stop on standard error; SIGTERM and SIGINT stop\n"
@@ -129,6 +131,9 @@ std::string serverUsage() {
       "                           address it appends (repeatable; needed behind a balancer)\n"
       "  --metrics-from ADDRESS   a client that may read GET /metrics (repeatable; default:\n"
       "                           loopback addresses only)\n"
+      "  --directory redis://HOST:PORT\n"
+      "                           public rooms shared with other relays in Redis (default:\n"
+      "                           in this relay's memory)\n"
       "  --version                print the version and leave\n"
       "Limits (default in brackets):\n";
   const net::Limits defaults;

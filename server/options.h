@@ -13,6 +13,7 @@ struct ServerOptions {
   ServerSettings settings;
   bool help = false;
   bool version = false;
+  std::string directory;  // redis://HOST:PORT, read by the program that links Redis's client
 };
 
 // Reads the options, or throws std::invalid_argument with a one-line reason.

@@ -76,7 +76,9 @@ Clock::duration duration(double seconds) {
 
 websocket::close_reason closeReasonOf(std::string_view reason) {
   websocket::close_code code = websocket::close_code::policy_error;
-  if (reason == net::kHostLeft) code = websocket::close_code::normal;
+  if (reason == net::kHostLeft || reason == net::kSentElsewhere) {
+    code = websocket::close_code::normal;
+  }
   if (reason == net::reason::kShuttingDown) code = websocket::close_code::going_away;
   if (reason == net::reason::kMessageTooLong) code = websocket::close_code::too_big;
   return websocket::close_reason(code, reason.substr(0, kLongestCloseReason));
@@ -875,7 +877,7 @@ RelayServer::Impl::Impl(asio::io_context& context, ServerSettings settings)
     : context_(context),
       settings_(std::move(settings)),
       acceptor_(context),
-      rooms_(settings_.limits, drawSeatToken),
+      rooms_(settings_.limits, drawSeatToken, settings_.directory),
       sweepTimer_(context),
       acceptPause_(context) {
   if (!settings_.site.empty()) siteRoot_ = std::filesystem::canonical(settings_.site);

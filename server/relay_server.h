@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/limits.h"
+#include "server/directory.h"
 
 namespace zeva::relay {
 
@@ -35,6 +36,8 @@ struct ServerSettings {
   // address of its X-Forwarded-For header.
   std::vector<boost::asio::ip::address> trustedProxies;
   net::Limits limits;
+  // Where public rooms wait for strangers; empty: in this relay's memory.
+  std::shared_ptr<Directory> directory;
 };
 
 class RelayServer {

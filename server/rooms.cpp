@@ -41,10 +41,32 @@ Chunk Chunk::slice(std::shared_ptr<const Stream> stream, std::string_view bytes)
   return chunk;
 }
 
-Rooms::Rooms(net::Limits limits, std::function<std::string()> drawToken)
-    : limits_(limits), drawToken_(std::move(drawToken)) {}
+Rooms::Rooms(net::Limits limits, std::function<std::string()> drawToken,
+             std::shared_ptr<Directory> directory)
+    : limits_(limits), drawToken_(std::move(drawToken)), directory_(std::move(directory)) {
+  if (!directory_) {
+    directory_ = std::make_shared<MemoryDirectory>(
+        DirectoryTimes{}, [this] { return clock_; },
+        [this](const std::string& code) { return waitsForGuest(code); });
+  }
+}
+
+bool Rooms::waitsForGuest(const std::string& code) const {
+  const auto place = rooms_.find(code);
+  if (place == rooms_.end()) return false;
+  const Room& room = place->second;
+  return room.isPublic && room.host != 0 && room.guest == 0 && room.seatToken.empty();
+}
+
+void Rooms::tellDirectory(void (Directory::*change)(const std::string&), const std::string& code) {
+  try {
+    ((*directory_).*change)(code);
+  } catch (const DirectoryUnavailable&) {
+  }
+}
 
 void Rooms::connect(ConnectionId id, std::string_view code, std::string_view address, double now) {
+  clock_ = now;
   if (id == 0 || connections_.contains(id)) return;
   const std::size_t open = connections_.size();
   auto place = addresses_.find(address);
@@ -73,6 +95,7 @@ void Rooms::connect(ConnectionId id, std::string_view code, std::string_view add
 }
 
 void Rooms::receive(ConnectionId id, std::string_view message, double now, bool text) {
+  clock_ = now;
   const auto found = connections_.find(id);
   if (found == connections_.end()) return;
   Connection& connection = found->second;
@@ -122,21 +145,18 @@ void Rooms::hello(ConnectionId id, Connection& connection, std::string_view line
   if (!reading.hello) return refuse(id, connection, reading.refusal);
   const auto place = rooms_.find(connection.code);
   const bool open = place != rooms_.end() && place->second.host != 0;
-  switch (reading.hello->role) {
-    case net::Role::kHost: {
-      if (place != rooms_.end()) return refuse(id, connection, net::reason::kCodeTaken);
-      Address& from = addresses_[connection.address];
-      if (from.rooms >= limits_.roomsPerAddress) {
-        return refuse(id, connection, net::reason::kTooManyRooms);
-      }
-      ++from.rooms;
-      Room& room = rooms_[connection.code];
-      room.host = id;
-      room.hostAddress = connection.address;
-      connection.state = State::kHost;
-      tell(id, net::roomAnswer(connection.code));
-      return;
+  const net::Role role = reading.hello->role;
+  if (role == net::Role::kHost || role == net::Role::kMatcher) {
+    if (place != rooms_.end()) return refuse(id, connection, net::reason::kCodeTaken);
+    if (addresses_[connection.address].rooms >= limits_.roomsPerAddress) {
+      return refuse(id, connection, net::reason::kTooManyRooms);
     }
+  }
+  switch (role) {
+    case net::Role::kHost:
+      return openRoom(id, connection, false);
+    case net::Role::kMatcher:
+      return match(id, connection);
     case net::Role::kGuest: {
       if (!open) return refuse(id, connection, net::reason::kNoRoom);
       Room& room = place->second;
@@ -156,20 +176,67 @@ void Rooms::hello(ConnectionId id, Connection& connection, std::string_view line
       connection.keyTime = now;
       tell(id, net::joinedAnswer(connection.code, room.seatToken));
       tell(room.host, net::kGuestJoined);
+      if (room.isPublic) tellDirectory(&Directory::seatTaken, connection.code);
       return;
     }
-    case net::Role::kWatcher: {
-      if (!open || place->second.watchers.size() >= limits_.watchersPerRoom) {
-        return refuse(id, connection, net::reason::kNoRoom);
-      }
-      Room& room = place->second;
-      room.watchers.push_back(id);
-      connection.state = State::kWatcher;
-      connection.joinedAt = room.stream->size();
-      tell(id, net::watchingAnswer(connection.code));
-      return;
-    }
+    case net::Role::kWatcher:
+      return reading.hello->anyRoom ? watchAny(id, connection) : watch(id, connection);
   }
+}
+
+void Rooms::openRoom(ConnectionId id, Connection& connection, bool isPublic) {
+  ++addresses_[connection.address].rooms;
+  Room& room = rooms_[connection.code];
+  room.host = id;
+  room.hostAddress = connection.address;
+  room.isPublic = isPublic;
+  connection.state = State::kHost;
+  tell(id, net::roomAnswer(connection.code));
+}
+
+// A waiting stranger's room is taken; else this connection's room waits for one.
+void Rooms::match(ConnectionId id, Connection& connection) {
+  try {
+    if (const auto found = directory_->take(connection.address)) {
+      tell(id, net::matchAnswer(*found));
+      return end(id, connection, Notice::Kind::kClose, net::kSentElsewhere);
+    }
+    // Offered first: a stranger's join comes through the network, after the room opens.
+    directory_->offer(connection.code);
+  } catch (const DirectoryUnavailable&) {
+    return refuse(id, connection, net::reason::kNoMatching);
+  }
+  openRoom(id, connection, true);
+}
+
+void Rooms::watch(ConnectionId id, Connection& connection) {
+  const auto place = rooms_.find(connection.code);
+  if (place == rooms_.end() || place->second.host == 0 ||
+      place->second.watchers.size() >= limits_.watchersPerRoom) {
+    return refuse(id, connection, net::reason::kNoRoom);
+  }
+  Room& room = place->second;
+  room.watchers.push_back(id);
+  connection.state = State::kWatcher;
+  connection.joinedAt = room.stream->size();
+  tell(id, net::watchingAnswer(connection.code));
+}
+
+// A public battle here is watched at once; one on another relay is named.
+void Rooms::watchAny(ConnectionId id, Connection& connection) {
+  std::optional<std::string> battle;
+  try {
+    battle = directory_->anyBattle();
+  } catch (const DirectoryUnavailable&) {
+    return refuse(id, connection, net::reason::kNoMatching);
+  }
+  if (!battle) return refuse(id, connection, net::reason::kNoRoom);
+  if (!rooms_.contains(*battle)) {
+    tell(id, net::watchAnswer(*battle));
+    return end(id, connection, Notice::Kind::kClose, net::kSentElsewhere);
+  }
+  connection.code = *battle;
+  watch(id, connection);
 }
 
 void Rooms::hostLines(ConnectionId id, Connection& connection, std::string_view message) {
@@ -200,7 +267,9 @@ void Rooms::guestLine(ConnectionId id, Connection& connection, std::string_view 
     return end(id, connection, Notice::Kind::kClose, net::reason::kTooManyKeys);
   }
   connection.keyAllowance -= static_cast<double>(keys->size());
-  tell(rooms_.at(connection.code).host, line);
+  Room& room = rooms_.at(connection.code);
+  room.guestPlayed = true;
+  tell(room.host, line);
 }
 
 void Rooms::tell(ConnectionId id, std::string_view line) {
@@ -240,6 +309,7 @@ void Rooms::leave(ConnectionId id, Connection& connection) {
       if (auto from = addresses_.find(room.hostAddress); from != addresses_.end()) {
         --from->second.rooms;
       }
+      if (room.isPublic) tellDirectory(&Directory::ended, connection.code);
       for (const ConnectionId follower : followers(room)) {
         notices_.push_back({Notice::Kind::kWake, follower, {}});
       }
@@ -248,6 +318,11 @@ void Rooms::leave(ConnectionId id, Connection& connection) {
       if (room.guest != id) return;
       room.guest = 0;
       tell(room.host, net::kGuestLeft);
+      // A stranger who left before his first key gives the seat back to the next one.
+      if (room.isPublic && !room.guestPlayed && room.host != 0) {
+        room.seatToken.clear();
+        tellDirectory(&Directory::offer, connection.code);
+      }
       break;
     case State::kWatcher:
       std::erase(room.watchers, id);
@@ -349,6 +424,14 @@ Rooms::Census Rooms::census() const {
 std::vector<Notice> Rooms::takeNotices() { return std::exchange(notices_, {}); }
 
 void Rooms::sweep(double now) {
+  clock_ = now;
+  try {
+    directory_->tick();
+  } catch (const DirectoryUnavailable&) {
+  }
+  for (const auto& [code, room] : rooms_) {
+    if (waitsForGuest(code)) tellDirectory(&Directory::stillWaits, code);
+  }
   std::erase_if(addresses_, [&](const auto& entry) {
     const Address& from = entry.second;
     const double burst = std::max(limits_.connectionsPerSecond, 1.0);

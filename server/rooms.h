@@ -17,6 +17,7 @@
 
 #include "net/limits.h"
 #include "net/protocol.h"
+#include "server/directory.h"
 #include "server/stream.h"
 
 namespace zeva::relay {
@@ -52,7 +53,12 @@ struct Notice {
 class Rooms {
  public:
   // `drawToken` gives a fresh seat token; the relay draws from the system's random source.
-  Rooms(net::Limits limits, std::function<std::string()> drawToken);
+  // Public rooms are offered in `directory`; without one, in a directory of this relay's own.
+  Rooms(net::Limits limits, std::function<std::string()> drawToken,
+        std::shared_ptr<Directory> directory = {});
+  // The directory holds a view of these rooms.
+  Rooms(const Rooms&) = delete;
+  Rooms& operator=(const Rooms&) = delete;
 
   // A connection that asks for room `code` (taken from its URL) from `address`. When a
   // limit refuses it, it is told so and closed (through notices) and counts no further.
@@ -66,7 +72,8 @@ class Rooms {
   // The bytes the connection should send next, taken from it; nothing when it is up to date.
   std::optional<Chunk> next(ConnectionId id);
   std::vector<Notice> takeNotices();
-  // Forgets the addresses that have no connections and no recent ones.
+  // Forgets the addresses that have no connections and no recent ones; lets the
+  // directory's claims and entries run out.
   void sweep(double now);
 
   // The connection's role once its hello is taken ("host", "guest", "watcher"), else "".
@@ -102,6 +109,8 @@ class Rooms {
     std::vector<ConnectionId> watchers;
     // Why the followers' stream ends once delivered: the host left, or the relay ended it.
     std::string_view ending = net::kHostLeft;
+    bool isPublic = false;     // offered to strangers in the directory
+    bool guestPlayed = false;  // its guest has sent a key
   };
   struct Address {
     std::size_t connections = 0;
@@ -113,6 +122,13 @@ class Rooms {
   void refuse(ConnectionId id, Connection& connection, std::string_view reason);
   void end(ConnectionId id, Connection& connection, Notice::Kind kind, std::string_view reason);
   void hello(ConnectionId id, Connection& connection, std::string_view line, double now);
+  void openRoom(ConnectionId id, Connection& connection, bool isPublic);
+  void match(ConnectionId id, Connection& connection);
+  void watchAny(ConnectionId id, Connection& connection);
+  void watch(ConnectionId id, Connection& connection);
+  bool waitsForGuest(const std::string& code) const;
+  // Tells the directory, which may be out of reach: a stale entry costs a matcher a try.
+  void tellDirectory(void (Directory::*change)(const std::string&), const std::string& code);
   void hostLines(ConnectionId id, Connection& connection, std::string_view message);
   void guestLine(ConnectionId id, Connection& connection, std::string_view line, double now);
   void tell(ConnectionId id, std::string_view line);
@@ -126,6 +142,8 @@ class Rooms {
   std::map<std::string, Room, std::less<>> rooms_;
   std::map<std::string, Address, std::less<>> addresses_;
   std::vector<Notice> notices_;
+  std::shared_ptr<Directory> directory_;
+  double clock_ = 0;  // the latest time given, the clock of a directory of its own
 };
 
 }  // namespace zeva::relay

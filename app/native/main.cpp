@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "io/screenshot.h"
 #include "machine/machine.h"
+#include "net/protocol.h"
 #include "pilot/key_request.h"
 #include "state/state_json.h"
 
@@ -38,15 +39,18 @@ void writeScreenshotFile(const zeva::Screen& screen, const std::string& path) {
   }
 }
 
-int runProgram(const zeva::Options& options) {
+int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> ready = nullptr,
+               std::string readyRoom = {}) {
   zeva::HeadlessBackend* headless = nullptr;
   const zeva::Game* playing = nullptr;
   zeva::FrontEnd frontEnd;
   frontEnd.realTime = !options.headless;
-  std::string room;
+  std::string room = std::move(readyRoom);
   const auto title = std::make_shared<std::string>();
   if (options.network != zeva::Options::Network::None) {
-    frontEnd.connectRelay = [&] { return zeva::connectToRoom(options, std::cout, room); };
+    frontEnd.connectRelay = [&] {
+      return ready ? std::move(ready) : zeva::connectToRoom(options, std::cout, room);
+    };
     frontEnd.notice = [](const std::string& line) { zeva::reportError(std::cerr, line); };
     // The host's title bar tells who flies soldier 2.
     frontEnd.seatTaken = [&](bool guestFlies) {
@@ -93,6 +97,33 @@ int runProgram(const zeva::Options& options) {
   return zeva::runGameProgram(options, frontEnd, std::cerr);
 }
 
+// --match: a public room of this program's own, else a stranger's joined as soldier 2.
+int playSomeoneNow(const zeva::Options& options) {
+  std::string room;
+  std::unique_ptr<zeva::RelayLink> link;
+  try {
+    link = zeva::connectToRoom(options, std::cout, room);
+  } catch (const std::runtime_error& error) {
+    zeva::reportError(std::cerr, error.what());
+    return zeva::kExitFailure;
+  }
+  if (link) return runProgram(options, std::move(link), room);
+  // The host's stream brings the settings and the other soldier's keys.
+  zeva::Options guest;
+  guest.window = options.window;
+  guest.headless = options.headless;
+  guest.scriptPath = options.scriptPath;
+  guest.tracePath = options.tracePath;
+  guest.screenshotPath = options.screenshotPath;
+  guest.recordPath = options.recordPath;
+  guest.scale = options.scale;
+  guest.network = zeva::Options::Network::Join;
+  zeva::net::RelayAddress address = zeva::net::readRelayAddress(options.relayUrl);
+  address.code = room;
+  guest.relayUrl = address.url();
+  return runProgram(guest);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,5 +143,5 @@ int main(int argc, char** argv) {
     std::cout << "zeva " << ZEVA_VERSION << '\n';
     return 0;
   }
-  return runProgram(options);
+  return options.match ? playSomeoneNow(options) : runProgram(options);
 }

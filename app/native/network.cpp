@@ -10,8 +10,10 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "app/native/network_module.h"
 #include "net/protocol.h"
@@ -116,21 +118,53 @@ std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const s
   }
 }
 
+std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool guest) {
+  const std::string token = guest ? readSeatToken(address.code) : std::string();
+  auto link = std::make_unique<ClientLink>(
+      open(address, guest ? net::joinHello(token) : net::watchHello()));
+  const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+  if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
+    keepSeatToken(address.code, words[2]);
+  }
+  return link;
+}
+
+// A matcher's answer: a stranger's room (its code), or nothing when this connection's own
+// code became a public room; NetworkError as for a host's hello.
+std::optional<std::string> strangersRoom(RelayLink& link) {
+  const auto line = link.nextLine(kHelloAnswerWait);
+  if (line) {
+    if (auto code = net::readMatchAnswer(*line)) return code;
+    if (line->starts_with(net::roomAnswer(""))) return std::nullopt;
+  }
+  // Any other line, or none, is told as for a host.
+  struct Replayed : RelayLink {
+    RelayLink& inner;
+    std::optional<std::string> first;
+    Replayed(RelayLink& link, std::optional<std::string> line) : inner(link), first(line) {}
+    void send(const std::vector<std::string>& lines) override { inner.send(lines); }
+    std::optional<std::string> nextLine(std::chrono::milliseconds wait) override {
+      return first ? std::exchange(first, std::nullopt) : inner.nextLine(wait);
+    }
+    bool ended() override { return !first && inner.ended(); }
+    std::string endReason() override { return inner.endReason(); }
+  } replayed(link, line);
+  helloAnswer(replayed, "room", kHelloAnswerWait);
+  return std::nullopt;
+}
+
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room) {
   using Network = Options::Network;
+  // The seat a match took in a stranger's room, until the game asks for it.
+  static std::unique_ptr<RelayLink> matchedSeat;
+  static std::string matchedRoom;
   if (options.network != Network::Host) {
     net::RelayAddress address = net::readRelayAddress(options.relayUrl);
     room = address.code;
     const bool guest = options.network == Network::Join;
-    const std::string token = guest ? readSeatToken(address.code) : std::string();
-    auto link = std::make_unique<ClientLink>(
-        open(address, guest ? net::joinHello(token) : net::watchHello()));
-    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
-    if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
-      keepSeatToken(address.code, words[2]);
-    }
-    return link;
+    if (guest && matchedSeat && matchedRoom == address.code) return std::move(matchedSeat);
+    return joinOrWatch(address, guest);
   }
   net::RelayAddress address;
   std::string shownHost;
@@ -159,14 +193,33 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
   }
   for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
     address.code = net::drawRoomCode();
-    auto link = std::make_unique<ClientLink>(open(address, net::hostHello()));
+    auto link = std::make_unique<ClientLink>(
+        open(address, options.match ? net::matchHello() : net::hostHello()));
     try {
-      helloAnswer(*link, "room", kHelloAnswerWait);
+      if (!options.match) {
+        helloAnswer(*link, "room", kHelloAnswerWait);
+      } else if (const auto code = strangersRoom(*link)) {
+        // A stale entry (its room gone by now) costs one more try.
+        net::RelayAddress stranger = address;
+        stranger.code = *code;
+        try {
+          matchedSeat = joinOrWatch(stranger, true);
+        } catch (const NetworkError& error) {
+          if (std::string(error.what()).ends_with(net::reason::kNoRoom)) continue;
+          throw;
+        }
+        room = matchedRoom = *code;
+        out << "zeva: you fly soldier 2 against a stranger in room " << room << std::endl;
+        return nullptr;
+      }
     } catch (const NetworkError& error) {
       if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
       throw;
     }
     room = address.code;
+    if (options.match) {
+      out << "zeva: waiting for someone; the computer flies soldier 2" << std::endl;
+    }
     const std::string authority = shownHost + ":" + address.port;
     out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << '\n'
         << (address.secure ? "https://" : "http://") << authority << "/?join=" << room << std::endl;

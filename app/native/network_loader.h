@@ -15,7 +15,9 @@ namespace zeva {
 // and prints the join address and the page's link, each alone on a line of `out`; a
 // guest keeps his seat token, so that the same command takes the seat back. Throws
 // NetworkError with one line, and std::runtime_error with one line when the module is
-// missing. `room` is set to the room's code.
+// missing. `room` is set to the room's code. A match (--match) gives no link when it has
+// taken a seat in a stranger's room: `room` names it, and a join of that room is given
+// the seat taken.
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room);
 

@@ -19,6 +19,7 @@
 #include "app/native/network_module.h"
 #include "backends/replay/recording_format.h"
 #include "net/relay_client.h"
+#include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
 
 namespace zeva {
@@ -297,6 +298,46 @@ TEST_F(Network, AHostWithoutARelayRunsItsOwn) {
   expectSame("host", "guest");
 }
 
+TEST_F(Network, TwoStrangersMatchedPlayOneBattle) {
+  relay::RelayProcess relay;
+  const std::string url = "ws://127.0.0.1:" + relay.port();
+  auto first = start("host", {"--match", url, "--script", "host.txt"});
+  EXPECT_EQ(first->lineStarting("zeva: "),
+            "zeva: waiting for someone; the computer flies soldier 2")
+      << first->err();
+  const std::string room = first->lineStarting("ws://");
+  auto second = start("guest", {"--match", url, "--script", "guest.txt"});
+  EXPECT_EQ(second->lineStarting("zeva: "), "zeva: you fly soldier 2 against a stranger in room " +
+                                                room.substr(room.rfind('/') + 1))
+      << second->err();
+  EXPECT_EQ(first->wait(), 0) << first->err();
+  EXPECT_EQ(second->wait(), 0) << second->err();
+  expectSame("host", "guest");
+}
+
+TEST_F(Network, AStaleRoomCostsAMatcherOneMoreTry) {
+  if (!relay::RedisProcess::installed()) {
+    GTEST_SKIP() << "redis-server is needed (scripts/install-deps.sh --tests)";
+  }
+  relay::RedisProcess redis;
+  ASSERT_TRUE(redis.started());
+  relay::RelayProcess lost({"--directory", redis.url()});
+  relay::RelayProcess relay({"--directory", redis.url()});
+  // A public room whose relay is killed stays in the directory until its heartbeat ends.
+  net::RelayClient waiting(lost.room("ZZZ234"), net::matchHello());
+  ASSERT_EQ(waiting.nextLine(5s), net::roomAnswer("ZZZ234"));
+  lost.stop(SIGKILL);
+  const std::string url = "ws://127.0.0.1:" + relay.port();
+  auto first = start("host", {"--match", url, "--script", "host.txt"});
+  EXPECT_EQ(first->lineStarting("zeva: "),
+            "zeva: waiting for someone; the computer flies soldier 2")
+      << first->err();
+  auto second = start("guest", {"--match", url, "--script", "guest.txt"});
+  EXPECT_EQ(first->wait(), 0) << first->err();
+  EXPECT_EQ(second->wait(), 0) << second->err();
+  expectSame("host", "guest");
+}
+
 TEST_F(Network, AnotherBuildIsRefusedNamingBoth) {
   relay::RelayProcess relay;
   constexpr std::string_view kCode = "ZZZ234";
@@ -318,6 +359,7 @@ TEST_F(Network, AnotherBuildIsRefusedNamingBoth) {
 
 TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
   relay::RelayProcess relay;
+  relay::RelayProcess withoutDirectory({"--directory", "redis://127.0.0.1:1"});
   const struct {
     std::vector<std::string> arguments;
     std::string told;
@@ -328,6 +370,10 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
       {{"--watch", "ws://127.0.0.1:" + relay.port() + "/ABCDEF"}, "refused: no such room"},
       {{"--watch", "ws://127.0.0.1:1/ABCDEF"}, "cannot reach the relay"},
       {{"--join", "ws://127.0.0.1:" + relay.port() + "/ABCDEF", "--scene", "2"}, "from the host"},
+      {{"--match", "ws://127.0.0.1:" + relay.port() + "/ABCDEF"}, "a host draws its own code"},
+      {{"--match", "ws://127.0.0.1:1"}, "cannot reach the relay"},
+      {{"--match", "ws://127.0.0.1:" + withoutDirectory.port()},
+       "refused: matching is unavailable now"},
   };
   for (const auto& each : cases) {
     std::vector<std::string> arguments = {"--headless"};

@@ -23,6 +23,10 @@ TEST(Hello, EveryRoleAndEveryRefusal) {
       {"zeva 1 join", Role::kGuest, "", ""},
       {"zeva 1 join " + token, Role::kGuest, token, ""},
       {"zeva 1 watch", Role::kWatcher, "", ""},
+      {"zeva 1 watch any", Role::kWatcher, "", ""},
+      {"zeva 1 match", Role::kMatcher, "", ""},
+      {"zeva 1 match any", std::nullopt, "", "bad hello"},
+      {"zeva 1 watch all", std::nullopt, "", "bad hello"},
       {"zeva 2 host", std::nullopt, "",
        "protocol version 2 is not spoken here; this relay speaks 1"},
       {"zeva 1 join ABC", std::nullopt, "", "bad hello"},  // not a token
@@ -52,6 +56,19 @@ TEST(Hello, EveryRoleAndEveryRefusal) {
   EXPECT_EQ(readHello(hostHello()).hello->role, Role::kHost);
   EXPECT_EQ(readHello(joinHello(token)).hello->seatToken, token);
   EXPECT_EQ(readHello(watchHello()).hello->role, Role::kWatcher);
+  EXPECT_FALSE(readHello(watchHello()).hello->anyRoom);
+  EXPECT_TRUE(readHello(watchAnyHello()).hello->anyRoom);
+  EXPECT_EQ(readHello(matchHello()).hello->role, Role::kMatcher);
+}
+
+TEST(Hello, TheAnswersThatSendAClientToAnotherRoom) {
+  EXPECT_EQ(readMatchAnswer(matchAnswer("23456Z")), "23456Z");
+  EXPECT_EQ(readWatchAnswer(watchAnswer("23456Z")), "23456Z");
+  for (const std::string_view other : {"room 23456Z", "match 23456", "match 23456ZZ",
+                                       "match 234560", "match  23456Z", "watch 23456Z", "match"}) {
+    EXPECT_FALSE(readMatchAnswer(other)) << other;
+  }
+  EXPECT_FALSE(readWatchAnswer("match 23456Z"));
 }
 
 TEST(RoomCode, DrawnFairlyFromTheAlphabetOnly) {

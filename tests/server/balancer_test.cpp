@@ -21,6 +21,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
 
 namespace zeva::relay {
@@ -150,6 +151,7 @@ class BalancerTest : public ::testing::Test {
                      "1000",
                      "--public-origin",
                      "https://localhost:" + https_};
+    relayOptions_.insert(relayOptions_.end(), moreRelayOptions_.begin(), moreRelayOptions_.end());
     relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
     relays_.push_back(std::make_unique<RelayProcess>(relayOptions_));
     balancer_ = startBalancer(relays_[0]->port(), relays_[1]->port(), http_, https_);
@@ -217,6 +219,7 @@ class BalancerTest : public ::testing::Test {
 
   fs::path folder_;
   std::vector<std::string> relayOptions_;
+  std::vector<std::string> moreRelayOptions_;  // every relay's, besides the fixture's own
   std::vector<std::unique_ptr<RelayProcess>> relays_;
   std::unique_ptr<Balancer> balancer_;
   std::string http_;
@@ -457,6 +460,57 @@ TEST_F(BalancerTest, ThePageComesOverHttps) {
   http::read(stream, buffer, response);
   EXPECT_EQ(response.result(), http::status::ok);
   EXPECT_EQ(response.body(), kPage);
+}
+
+// The same with both relays sharing their directory of public rooms in Redis.
+class SharedDirectoryBalancerTest : public BalancerTest {
+ protected:
+  void SetUp() override {
+    if (!RedisProcess::installed()) {
+      GTEST_SKIP() << "redis-server is needed (scripts/install-deps.sh --tests)";
+    }
+    redis_ = std::make_unique<RedisProcess>();
+    ASSERT_TRUE(redis_->started());
+    moreRelayOptions_ = {"--directory", redis_->url()};
+    BalancerTest::SetUp();
+  }
+  void TearDown() override {
+    BalancerTest::TearDown();
+    redis_.reset();
+  }
+  std::unique_ptr<RedisProcess> redis_;
+};
+
+TEST_F(SharedDirectoryBalancerTest, APublicRoomOnOneRelayIsFoundByAMatcherThatReachesTheOther) {
+  const std::string waiting = codeNumber(0);
+  RelayClient ana(outside(waiting), net::matchHello(), trusting());
+  ASSERT_EQ(receiveOne(ana), "room " + waiting);
+  const int anaRelay = relayOf(waiting);
+  ASSERT_NE(anaRelay, -1);
+  // A code whose connections reach the other relay, found by hosting there a moment.
+  std::string other;
+  for (std::size_t n = 1; n < 40 && other.empty(); ++n) {
+    RelayClient probe(outside(codeNumber(n)), net::hostHello(), trusting());
+    if (receiveOne(probe) == "room " + codeNumber(n) && relayOf(codeNumber(n)) == 1 - anaRelay) {
+      other = codeNumber(n);
+    }
+    probe.close();
+  }
+  ASSERT_FALSE(other.empty());
+  std::string answer;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    RelayClient bia(outside(other), net::matchHello(), trusting());
+    answer = receiveOne(bia);
+    // The probe's room may not be forgotten yet.
+    if (answer != net::refusal(net::reason::kCodeTaken)) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(answer, net::matchAnswer(waiting));
+  RelayClient guest(outside(waiting), net::joinHello(), trusting());
+  EXPECT_TRUE(receiveOne(guest).starts_with("joined " + waiting));
+  EXPECT_EQ(receiveOne(ana), net::kGuestJoined);
+  ana.send("scene 1");
+  EXPECT_EQ(receiveOne(guest), "scene 1");
 }
 
 }  // namespace
