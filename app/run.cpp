@@ -87,6 +87,8 @@ struct Run {
                     frontEnd.realTime ? TraceDelivery::EachLine : TraceDelivery::InBlocks);
     }
     if (frontEnd.makePlayer) player = frontEnd.makePlayer();
+    // What the relay sends ends the player's sleep for a key, for the stage it is for.
+    if (link && player) link->onArrival([backend = player.get()] { backend->wake(); });
     Backend* gameBackend = player.get();
     const bool hosting = options.network == Network::Host;
     // A replay brings the computer's keys with it; the pilots fly only live games. A
@@ -112,7 +114,11 @@ struct Run {
                     .standIn = [this](bool flying) { pilots->setFlying(kSoldier2, flying); },
                     .waitForGuest = !frontEnd.realTime,
                     .notice = frontEnd.notice,
-                    .seatTaken = frontEnd.seatTaken});
+                    .seatTaken = frontEnd.seatTaken,
+                    .guestState =
+                        [&frontEnd](GuestState state) {
+                          if (frontEnd.guestState) frontEnd.guestState(guestStateText(state));
+                        }});
       gameBackend = seat.get();
     }
     if (recording) {
@@ -167,6 +173,13 @@ struct Run {
           [this](double time, const std::string& key) { trace->onKey(time, key); });
     }
     if (seat && !frontEnd.realTime) seat->awaitGuest(kGuestArrival);
+  }
+
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  // The relay's thread wakes the player no more once it is gone.
+  ~Run() {
+    if (link) link->onArrival(nullptr);
   }
 
   // While the game asks soldier 2 for a key, which request it is.

@@ -43,6 +43,8 @@ struct FrontEnd {
   std::function<void(const std::string&)> notice;
   // A host's guest has taken soldier 2's seat (true), or the computer flies it (false).
   std::function<void(bool guestFlies)> seatTaken;
+  // How a host stands with his guest, as a few words, whenever it changes.
+  std::function<void(const std::string&)> guestState;
 };
 
 // Builds the back-end stack the options ask for over the front end's player (the

@@ -75,7 +75,7 @@ on() {
 }
 
 # Until the guest takes his seat at his first request, the computer holds it.
-[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code (the computer flies soldier 2)" ] ||
+[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code - the guest has joined and flies soldier 2 from his next turn" ] ||
   fail "the host's title bar does not tell who flies soldier 2"
 on "$host_window" key --delay 60 Return
 sleep 0.3
@@ -85,7 +85,7 @@ sleep 0.5  # soldier 2's name is the guest's
 on "$guest_window" type --delay 80 "BIA"
 on "$guest_window" key --delay 80 Return
 sleep 1.5  # the first sortie is drawn
-[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code" ] ||
+[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code - the guest flies soldier 2" ] ||
   fail "the host's title bar does not show that the guest has his seat"
 on "$host_window" key --delay 60 period period Left Return
 sleep 2

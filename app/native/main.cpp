@@ -48,9 +48,9 @@ int runProgram(const zeva::Options& options) {
   if (options.network != zeva::Options::Network::None) {
     frontEnd.connectRelay = [&] { return zeva::connectToRoom(options, std::cout, room); };
     frontEnd.notice = [](const std::string& line) { zeva::reportError(std::cerr, line); };
-    // The host's title bar tells who flies soldier 2.
-    frontEnd.seatTaken = [&](bool guestFlies) {
-      *title = "ZEVA - " + room + (guestFlies ? "" : " (the computer flies soldier 2)");
+    // The host's title bar tells how he stands with his guest.
+    frontEnd.guestState = [&](const std::string& state) {
+      *title = "ZEVA - " + room + " - " + state;
     };
   }
   if (options.headless) frontEnd.startSecondsOfDay = kHeadlessStartSeconds;
@@ -67,7 +67,7 @@ int runProgram(const zeva::Options& options) {
                               .soldierInTime = soldierInTime};
       if (!room.empty()) window.title = "ZEVA - " + room;
       if (options.network == zeva::Options::Network::Host) {
-        *title = window.title + " (the computer flies soldier 2)";
+        if (title->empty()) *title = window.title;
         window.liveTitle = title;
       }
       return zeva::openWindow(window);

@@ -18,8 +18,6 @@ using namespace std::chrono_literals;
 
 // The live replay plays this far behind the host, against the network's jitter.
 constexpr double kJitterSeconds = 0.15;
-// While the stream is awaited, the window is answered this often.
-constexpr auto kWindowListen = 10ms;
 constexpr auto kHeadlessListen = 200ms;
 // The guest keeps below the relay's keys per second, or the relay closes on him.
 constexpr double kKeysPerSecond = 25;
@@ -172,13 +170,14 @@ bool Follower::awaitLines(RecordingReader& reader, const Need& need) {
   for (;;) {
     if (hooks_.pace != nullptr) {
       KeyBuffer pressed;
-      hooks_.pace->pollKeys(pressed, {});
+      // The window sleeps until a key, or until the relay's next line wakes it.
+      hooks_.pace->pollKeys(pressed, {.waiting = true, .idle = true});
       for (std::size_t i = 0; i < pressed.pending(); ++i) {
         if (pressed.at(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
       }
       playerKeys(pressed);
     }
-    if (take(reader, hooks_.pace != nullptr ? kWindowListen : kHeadlessListen)) return true;
+    if (take(reader, hooks_.pace != nullptr ? 0ms : kHeadlessListen)) return true;
     if (over_) return false;
   }
 }

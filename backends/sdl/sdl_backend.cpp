@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,7 +159,8 @@ struct SdlBackend::Impl {
 
   void handleEvent(const SDL_Event& event);
   void handlePendingEvents();
-  void sleepUntilDue();
+  void sleepUntilDue(std::optional<SteadyClock::time_point> stagesDue);
+  void wake();
   void deliverKeys(KeyBuffer& keys);
   void pushKey(std::string key, int soldier = 0);
   void toggleFullscreen();
@@ -204,6 +206,9 @@ struct SdlBackend::Impl {
   std::vector<PadKey> pendingKeys;
   std::vector<PadKey> padKeys;  // reused by every look at the pads
   std::optional<DisplayWatch> watch;
+  // Written by wake(), from any thread: the sleep on the display connection watches it.
+  int wakeFile = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::vector<int> sleepFiles;
   std::optional<Gamepads> gamepads;
   SteadyPace silentPace{kSilentStepPeriod};
   int windowedWidth = Frame::kWidth;
@@ -276,6 +281,7 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
 }
 
 SdlBackend::Impl::~Impl() {
+  if (wakeFile >= 0) close(wakeFile);
   if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
   gamepads.reset();
   if (watch->connectionLost()) {
@@ -431,11 +437,11 @@ void SdlBackend::Impl::handlePendingEvents() {
   if (watch->windowGone()) throw ProgramEnd(0);
 }
 
-// Sleeps until an event, a signal, or the next thing due: a repaint after the window
-// was exposed or resized, a held D-pad's repeat, the audio device's rest. Nothing else
-// is due while the game waits for a key (the frame is on screen, the sound plays by
-// itself).
-void SdlBackend::Impl::sleepUntilDue() {
+// Sleeps until an event, a signal, a wake(), or the next thing due: a stage's work, a
+// repaint after the window was exposed or resized, a held D-pad's repeat, the audio
+// device's rest. Nothing else is due while the game waits for a key (the frame is on
+// screen, the sound plays by itself).
+void SdlBackend::Impl::sleepUntilDue(std::optional<SteadyClock::time_point> stagesDue) {
   const SteadyClock::time_point now = SteadyClock::now();
   int timeout = -1;
   const auto dueAt = [&](SteadyClock::time_point due) {
@@ -446,16 +452,33 @@ void SdlBackend::Impl::sleepUntilDue() {
   if (repaintsLeft > 0) dueAt(lastPresent + kFramePeriod);
   if (const auto repeat = gamepads->nextRepeat()) dueAt(*repeat);
   if (const auto rest = audioRestDue(now)) dueAt(*rest);
+  if (stagesDue) dueAt(*stagesDue);
   if (watch->active()) {
     // Under X11 the display connection is the event queue: sleeping on it, with the
-    // pads' devices, takes no wake-ups of its own.
-    watch->sleep(timeout, gamepads->files());
+    // pads' devices and the wake-up, takes no wake-ups of its own.
+    const auto pads = gamepads->files();
+    sleepFiles.assign(pads.begin(), pads.end());
+    if (wakeFile >= 0) sleepFiles.push_back(wakeFile);
+    watch->sleep(timeout, sleepFiles);
     gamepads->drainFiles();
+    std::uint64_t wakes = 0;
+    if (wakeFile >= 0) [[maybe_unused]]
+      const auto drained = read(wakeFile, &wakes, sizeof wakes);
   } else {
     // A null event leaves it in the queue for the handling after.
     SDL_WaitEventTimeout(nullptr, timeout < 0 ? kLongestIdleWaitMilliseconds
                                               : std::min(timeout, kLongestIdleWaitMilliseconds));
   }
+}
+
+void SdlBackend::Impl::wake() {
+  const std::uint64_t one = 1;
+  if (wakeFile >= 0) [[maybe_unused]]
+    const auto written = write(wakeFile, &one, sizeof one);
+  // Where SDL's own queue is slept on instead.
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
 }
 
 void SdlBackend::Impl::pushKey(std::string key, int soldier) {
@@ -564,7 +587,7 @@ void SdlBackend::pollKeys(KeyBuffer& keys, PollState state) {
   if (state.idle && impl.pendingKeys.empty()) {
     impl.presentIfChanged();
     impl.handlePendingEvents();
-    if (impl.pendingKeys.empty()) impl.sleepUntilDue();
+    if (impl.pendingKeys.empty()) impl.sleepUntilDue(stagesWorkAt());
     impl.handlePendingEvents();
     impl.deliverKeys(keys);
     return;
@@ -607,6 +630,8 @@ void SdlBackend::showFrame(const Frame& frame) {
 }
 
 void SdlBackend::present() { impl_->presentNow(); }
+
+void SdlBackend::wake() { impl_->wake(); }
 
 SdlBackend::SoundState SdlBackend::soundState() const {
   SoundState state;

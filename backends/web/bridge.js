@@ -223,8 +223,10 @@ mergeInto(LibraryManager.library, {
     const link = {lines: [], over: false, reason: '', opened: false, socket: null, wake: null};
     const id = ++ZEVA.lastLink;
     ZEVA.links[id] = link;
+    // A line ends the game's wait for a key too: a stage above the page has it to take.
     const wake = function() {
       if (link.wake) link.wake();
+      if (ZEVA.wakeForKey) ZEVA.wakeForKey();
     };
     const finish = function(why) {
       if (link.over) return;
