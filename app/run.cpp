@@ -210,6 +210,22 @@ struct Run {
     if (replay && byItself) replay->checkEndedHere();
   }
 
+  // Shows how a followed game ended until the person has read it: a key, or the window
+  // closed.
+  void holdLastWord(const FrontEnd& frontEnd) {
+    if (!follower || player == nullptr || !frontEnd.lastWord) return;
+    if (follower->endNotice().empty()) return;
+    frontEnd.lastWord(follower->endNotice());
+    try {
+      KeyBuffer keys;
+      // Keys pressed before the word was shown do not take it away.
+      player->pollKeys(keys, {});
+      while (!keys.empty()) keys.take();
+      while (keys.empty()) player->pollKeys(keys, {.waiting = true, .idle = true});
+    } catch (const ProgramEnd&) {
+    }
+  }
+
   // Lets the last tones of the game sound, in the player's own time.
   void drainSound() {
     if (player == nullptr) return;
@@ -262,6 +278,7 @@ int runGameProgram(const Options& options, const FrontEnd& frontEnd, std::ostrea
       run.drainSound();
     }
     if (run.seat) run.seat->flush();
+    run.holdLastWord(frontEnd);
     if (run.follower && !run.follower->endNotice().empty() && frontEnd.notice == nullptr) {
       reportError(errors, run.follower->endNotice());
     }

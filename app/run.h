@@ -43,6 +43,9 @@ struct FrontEnd {
   std::function<void(const std::string&)> notice;
   // A host's guest has taken soldier 2's seat (true), or the computer flies it (false).
   std::function<void(bool guestFlies)> seatTaken;
+  // A guest's or a watcher's game is over, with a word of how (the host ended it, the
+  // relay is gone): the player then shows the word until a key comes or it is closed.
+  std::function<void(const std::string&)> lastWord;
   // How a host stands with his guest, as a few words, whenever it changes.
   std::function<void(const std::string&)> guestState;
 };

@@ -63,6 +63,8 @@ std::string refusal(std::string_view reason);
 inline constexpr std::string_view kGuestJoined = "guest joined";
 inline constexpr std::string_view kGuestLeft = "guest left";
 inline constexpr std::string_view kHostLeft = "host left";
+// In place of kHostLeft: the relay ended the room because its stream is full.
+inline constexpr std::string_view kStreamFull = "stream full";
 
 // The reasons of a refusal or a close, one place each.
 namespace reason {

@@ -1,10 +1,10 @@
 #include "pilot/pilot_backend.h"
 
-#include "game/game.h"
-#include "pilot/key_request.h"
-
 #include <algorithm>
 #include <chrono>
+
+#include "game/game.h"
+#include "pilot/key_request.h"
 
 namespace zeva {
 

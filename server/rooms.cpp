@@ -175,6 +175,7 @@ void Rooms::hello(ConnectionId id, Connection& connection, std::string_view line
 void Rooms::hostLines(ConnectionId id, Connection& connection, std::string_view message) {
   Room& room = rooms_.at(connection.code);
   if (room.stream->size() + message.size() > limits_.streamBytes) {
+    room.hostGone = net::kStreamFull;
     return end(id, connection, Notice::Kind::kClose, net::reason::kStreamTooLong);
   }
   room.stream->append(message);
@@ -308,9 +309,11 @@ std::optional<Chunk> Rooms::next(ConnectionId id) {
     return Chunk::slice(room.stream, bytes);
   }
   if (room.host != 0) return std::nullopt;
-  // The whole stream is delivered: the last line says the host has gone.
-  end(id, connection, Notice::Kind::kClose, net::kHostLeft);
-  return Chunk::own(withNewline(net::kHostLeft));
+  // The whole stream is delivered: the last line says why the host has gone.
+  const std::string_view gone = room.hostGone;
+  end(id, connection, Notice::Kind::kClose,
+      gone == net::kStreamFull ? net::reason::kStreamTooLong : net::kHostLeft);
+  return Chunk::own(withNewline(gone));
 }
 
 std::vector<Notice> Rooms::takeNotices() { return std::exchange(notices_, {}); }

@@ -92,6 +92,7 @@ class Rooms {
     ConnectionId guest = 0;
     std::string seatToken;  // empty until the seat is first taken
     std::vector<ConnectionId> watchers;
+    std::string_view hostGone = net::kHostLeft;  // the followers' last line
   };
   struct Address {
     std::size_t connections = 0;

@@ -104,6 +104,15 @@ for _ in $(seq 20); do
 done
 
 wait "$host" || fail "the host ended with status $?"
+# The guest's window keeps the end's word in its title until he presses a key.
+told=""
+for _ in $(seq 100); do
+  told=$(xdotool getwindowname "$guest_window" 2>/dev/null) || true
+  case "$told" in *"the host has ended the game"*) break ;; esac
+  sleep 0.1
+done
+case "$told" in *"the host has ended the game"*) ;; *) fail "the guest's title does not tell the end: $told" ;; esac
+on "$guest_window" key Return
 wait "$guest" || fail "the guest ended with status $?"
 grep -q '"name":"BIA"' host.jsonl || fail "soldier 2 is not the guest"
 cmp -s host.rec guest.rec || fail "the guest's recording is not the host's"

@@ -115,11 +115,11 @@ class Session:
         self.relay = None
         self.port = None
 
-    def start_relay(self):
+    def start_relay(self, *arguments):
         out = os.path.join(self.work, "relay.out")
         with open(out, "w") as relay_out:
-            self.relay = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0"], stdout=relay_out,
-                                          stderr=subprocess.DEVNULL)
+            self.relay = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", *arguments],
+                                          stdout=relay_out, stderr=subprocess.DEVNULL)
 
         def port():
             with open(out) as relay_out:
@@ -276,6 +276,54 @@ def host_hears_the_guest_leave(session, how):
     print(f"  heard {time.monotonic() - moment:.2f} s after the guest's end")
 
 
+def host_escapes(session, host):
+    host.press("Escape")
+
+
+def host_signalled(number):
+    return lambda session, host: host.process.send_signal(number)
+
+
+def relay_stopped(session, host):
+    session.relay.kill()
+
+
+def followers_are_told(session, end, word, relay_arguments=(), at_the_title=False,
+                       host_arguments=()):
+    session.start_relay(*relay_arguments)
+    host, url = session.host("--scene", "1", *host_arguments)
+    guest = session.player("guest", "--join", url)
+    until("the host hears the guest come", lambda: "has joined" in host.errors(), 5)
+    watcher = session.player("watcher", "--watch", url)
+    time.sleep(0.5)
+    if not at_the_title:
+        host.press("Return")
+        if host_arguments:
+            time.sleep(2)  # the computer types soldier 1's name
+        else:
+            host.type("ANA")
+            host.press("Return")
+        time.sleep(0.5)
+        guest.type("BIA")
+        guest.press("Return")
+        time.sleep(1)
+    end(session, host)
+    for follower in (guest, watcher):
+        until(f"the {follower.name} is told '{word}' on standard error and in the title",
+              lambda: word in follower.errors() and word in follower.title(), 10)
+        told = follower.errors().splitlines()
+        if len(told) != 1:
+            raise Failure(f"the {follower.name} is told more than one line: {told}")
+    # The word stays until the person has read it.
+    time.sleep(0.5)
+    if guest.process.poll() is not None:
+        raise Failure("the guest's window closed before its last word could be read")
+    guest.press("Return")
+    until("the guest's window closes at a key", lambda: guest.process.poll() is not None, 5)
+    if guest.process.returncode != 0:
+        raise Failure(f"the guest ended with status {guest.process.returncode}")
+
+
 CASES = [
     ("computer_types_its_name", computer_types_its_name),
     ("computer_plays_its_turn", computer_plays_its_turn),
@@ -286,6 +334,17 @@ CASES = [
         session, signal.SIGTERM)),
     ("host_hears_the_guest_killed", lambda session: host_hears_the_guest_leave(
         session, signal.SIGKILL)),
+    ("followers_told_the_host_escaped", lambda session: followers_are_told(
+        session, host_escapes, "the host has ended the game", at_the_title=True)),
+    ("followers_told_the_host_terminated", lambda session: followers_are_told(
+        session, host_signalled(signal.SIGTERM), "the host's game was closed")),
+    ("followers_told_the_host_killed", lambda session: followers_are_told(
+        session, host_signalled(signal.SIGKILL), "the host has left")),
+    ("followers_told_the_relay_is_gone", lambda session: followers_are_told(
+        session, relay_stopped, "the connection to the relay was lost")),
+    ("followers_told_the_stream_is_full", lambda session: followers_are_told(
+        session, lambda session, host: None, "its stream is full",
+        relay_arguments=["--max-stream-bytes", "1500"], host_arguments=["--cpu", "1"])),
 ]
 
 

@@ -52,6 +52,12 @@ int runProgram(const zeva::Options& options) {
     frontEnd.guestState = [&](const std::string& state) {
       *title = "ZEVA - " + room + " - " + state;
     };
+    // A guest's or a watcher's window keeps the end's word in its title until a key.
+    if (!options.headless) {
+      frontEnd.lastWord = [&](const std::string& word) {
+        *title = "ZEVA - " + room + " - " + word + " (any key closes the window)";
+      };
+    }
   }
   if (options.headless) frontEnd.startSecondsOfDay = kHeadlessStartSeconds;
   frontEnd.makePlayer = [&]() -> std::unique_ptr<zeva::Backend> {
@@ -66,7 +72,7 @@ int runProgram(const zeva::Options& options) {
                               .scale = options.scale.value_or(0),
                               .soldierInTime = soldierInTime};
       if (!room.empty()) window.title = "ZEVA - " + room;
-      if (options.network == zeva::Options::Network::Host) {
+      if (!room.empty()) {
         if (title->empty()) *title = window.title;
         window.liveTitle = title;
       }

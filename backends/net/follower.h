@@ -100,6 +100,7 @@ class Follower : public LiveRecording {
   std::vector<std::string> settings_;  // the lines read before the file was named
   bool over_ = false;
   bool hostLeft_ = false;
+  bool streamFull_ = false;
   std::string endNotice_;
   std::optional<std::uint64_t> askedAt_;  // the step whose wait the script last answered
   double allowance_;                      // keys the relay still takes this second
