@@ -45,7 +45,7 @@ def until(what, test, timeout):
 class Player:
     """One zeva process in a window of scale 1, its trace and its standard streams."""
 
-    def __init__(self, session, name, arguments, besides=()):
+    def __init__(self, session, name, arguments, besides=(), full_screen=False):
         self.name = name
         self.trace = os.path.join(session.work, f"{name}.jsonl")
         self.out_path = os.path.join(session.work, f"{name}.out")
@@ -54,7 +54,8 @@ class Player:
                            XDG_STATE_HOME=os.path.join(session.work, "state"))
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             self.process = subprocess.Popen(
-                [ZEVA, "--window", "--scale", "1", "--trace", self.trace, *arguments],
+                [ZEVA, *([] if full_screen else ["--window", "--scale", "1"]), "--trace",
+                 self.trace, *arguments],
                 env=environment, stdout=out, stderr=err)
 
         def window():
@@ -67,7 +68,8 @@ class Player:
         self.window = until(f"{name}'s window", window, 20)
         # Side by side, so that one picture of the display shows every screen.
         self.left = WINDOW_SPACING * len(besides)
-        x11("xdotool", "windowmove", "--sync", self.window, str(self.left), "0", check=False)
+        if not full_screen:
+            x11("xdotool", "windowmove", "--sync", self.window, str(self.left), "0", check=False)
 
     def out(self):
         with open(self.out_path) as out:
@@ -128,13 +130,15 @@ class Session:
 
         self.port = until("the relay's port", port, 5)
 
-    def player(self, name, *arguments):
-        player = Player(self, name, arguments, besides=[p.window for p in self.players])
+    def player(self, name, *arguments, full_screen=False):
+        player = Player(self, name, arguments, besides=[p.window for p in self.players],
+                        full_screen=full_screen)
         self.players.append(player)
         return player
 
-    def host(self, *arguments):
-        host = self.player("host", "--host", f"ws://127.0.0.1:{self.port}", *arguments)
+    def host(self, *arguments, full_screen=False):
+        host = self.player("host", "--host", f"ws://127.0.0.1:{self.port}", *arguments,
+                           full_screen=full_screen)
         url = until("the host's join address",
                     lambda: re.search(r"^ws://\S+", host.out(), re.M), 10).group(0)
         return host, url
@@ -276,6 +280,22 @@ def host_hears_the_guest_leave(session, how):
     print(f"  heard {time.monotonic() - moment:.2f} s after the guest's end")
 
 
+def full_screen_host_sees_his_room(session):
+    session.start_relay()
+    host, url = session.host("--scene", "1", full_screen=True)
+    # At scale 2 the picture leaves 32 rows of black under it.
+    picture_bottom = (DISPLAY_HEIGHT + 960) // 2
+
+    def margin():
+        below = display()[picture_bottom * DISPLAY_WIDTH * 3:]
+        return below if any(below) else None
+
+    alone = until("the room's code and state under the full-screen picture", margin, 5)
+    session.player("guest", "--join", url)
+    until("the margin tells that the guest has come", lambda: margin() not in (None, alone),
+          NEWS_WITHIN + 1)
+
+
 def host_escapes(session, host):
     host.press("Escape")
 
@@ -330,6 +350,7 @@ CASES = [
     ("empty_seat_types_its_name", empty_seat_types_its_name),
     ("demo_plays_a_sortie", demo_plays_a_sortie),
     ("host_guest_and_watcher_see_each_key", host_guest_and_watcher_see_each_key),
+    ("full_screen_host_sees_his_room", full_screen_host_sees_his_room),
     ("host_hears_the_guest_quit", lambda session: host_hears_the_guest_leave(
         session, signal.SIGTERM)),
     ("host_hears_the_guest_killed", lambda session: host_hears_the_guest_leave(

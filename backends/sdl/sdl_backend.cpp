@@ -27,6 +27,7 @@
 #include "io/picture_folder.h"
 #include "machine/codepage.h"
 #include "machine/errors.h"
+#include "machine/font.h"
 
 namespace zeva {
 
@@ -165,6 +166,8 @@ struct SdlBackend::Impl {
   void pushKey(std::string key, int soldier = 0);
   void toggleFullscreen();
 
+  void drawMarginText();
+  void updateTitle();
   void presentNow();
   void presentIfDue();
   void presentIfChanged();
@@ -188,6 +191,10 @@ struct SdlBackend::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // The title again, beside the picture in full screen, where no title bar shows it.
+  SDL_Texture* marginTexture = nullptr;
+  std::string marginText;
+  int marginWidth = 0;
   // The last frame the game handed over, and whether the texture and the window show it.
   std::array<std::uint8_t, Frame::kPixels> frameIndices{};
   std::array<std::uint32_t, colour::kCount> framePalette{};
@@ -282,6 +289,7 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
 
 SdlBackend::Impl::~Impl() {
   if (wakeFile >= 0) close(wakeFile);
+  if (marginTexture != nullptr && !watch->connectionLost()) SDL_DestroyTexture(marginTexture);
   if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
   gamepads.reset();
   if (watch->connectionLost()) {
@@ -426,10 +434,7 @@ void SdlBackend::Impl::handlePendingEvents() {
   gamepads->update();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event);
-  if (options.liveTitle && *options.liveTitle != options.title) {
-    options.title = *options.liveTitle;
-    SDL_SetWindowTitle(window, options.title.c_str());
-  }
+  updateTitle();
   gamepads->repeat(SteadyClock::now(), padKeys);
   for (PadKey& key : padKeys) pushKey(std::move(key.key), key.soldier);
   padKeys.clear();
@@ -525,11 +530,63 @@ void SdlBackend::Impl::uploadFrame() {
   uploadIsCurrent = true;
 }
 
+// A network game's title (the room, the guest's state) under the picture in full
+// screen, in the game's own font, on the black around the picture only.
+void SdlBackend::Impl::drawMarginText() {
+  if (!options.liveTitle || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
+  const int scale = std::max(1, std::min(width / Frame::kWidth, height / Frame::kHeight));
+  const int margin = (height - Frame::kHeight * scale) / 2;
+  constexpr int kGlyphWidth = 8;
+  constexpr int kGlyphHeight = 16;
+  if (margin < kGlyphHeight) return;
+  if (marginTexture == nullptr || marginText != options.title) {
+    if (marginTexture != nullptr) SDL_DestroyTexture(marginTexture);
+    marginTexture = nullptr;
+    marginText = options.title;
+    const std::string text = toCodePage437(marginText);
+    marginWidth = std::min(static_cast<int>(text.size()) * kGlyphWidth, width);
+    if (marginWidth == 0) return;
+    marginTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      marginWidth, kGlyphHeight);
+    if (marginTexture == nullptr) return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(marginWidth) * kGlyphHeight,
+                                      0xFF000000u);
+    for (int x = 0; x < marginWidth; ++x) {
+      const auto glyph =
+          static_cast<unsigned char>(text[static_cast<std::size_t>(x / kGlyphWidth)]);
+      for (int y = 0; y < kGlyphHeight; ++y) {
+        if ((kFontGlyphs[glyph][y] & (0x80 >> (x % kGlyphWidth))) != 0) {
+          pixels[static_cast<std::size_t>(y * marginWidth + x)] = 0xFFAAAAAAu;
+        }
+      }
+    }
+    SDL_UpdateTexture(marginTexture, nullptr, pixels.data(), marginWidth * 4);
+  }
+  if (marginTexture == nullptr) return;
+  const int textScale =
+      std::max(1, std::min({scale, margin / kGlyphHeight / 2, width / marginWidth}));
+  const SDL_Rect place{(width - marginWidth * textScale) / 2,
+                       height - margin + (margin - kGlyphHeight * textScale) / 2,
+                       marginWidth * textScale, kGlyphHeight * textScale};
+  // Drawn in the output's own pixels, then the picture's logical size again.
+  SDL_RenderSetLogicalSize(renderer, 0, 0);
+  SDL_RenderSetScale(renderer, 1, 1);
+  SDL_RenderSetViewport(renderer, nullptr);
+  SDL_RenderCopy(renderer, marginTexture, nullptr, &place);
+  SDL_RenderSetLogicalSize(renderer, Frame::kWidth, Frame::kHeight);
+}
+
 void SdlBackend::Impl::presentNow() {
   uploadFrame();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   if (uploadedOnce) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  drawMarginText();
   SDL_RenderPresent(renderer);
   lastPresent = SteadyClock::now();
   presentIsCurrent = uploadedOnce && uploadIsCurrent;
@@ -538,7 +595,15 @@ void SdlBackend::Impl::presentNow() {
   if (repaintsLeft > 0) --repaintsLeft;
 }
 
+void SdlBackend::Impl::updateTitle() {
+  if (!options.liveTitle || *options.liveTitle == options.title) return;
+  options.title = *options.liveTitle;
+  SDL_SetWindowTitle(window, options.title.c_str());
+  mustRepaint = true;  // the margin tells it too
+}
+
 void SdlBackend::Impl::presentIfChanged() {
+  updateTitle();
   const bool changed = !presentedOnce || (frameHandedOver && !presentIsCurrent);
   const bool repaintDue = repaintsLeft > 0 && SteadyClock::now() - lastPresent >= kFramePeriod;
   if (changed || mustRepaint || repaintDue) presentNow();
