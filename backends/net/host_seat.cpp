@@ -82,20 +82,20 @@ void HostSeat::takeLines(std::chrono::milliseconds wait) {
         linkLost_ = true;
         guestHere_ = false;
         guestKeys_.clear();
-        tell(GuestState::RelayGone);
         if (hooks_.notice) hooks_.notice(link_.endReason() + "; the game goes on here");
+        tell(GuestState::RelayGone);
       }
       return;
     }
     if (*line == net::kGuestJoined) {
       guestHere_ = true;
-      tell(pilotFlying_ ? GuestState::Coming : GuestState::Flying);
       if (hooks_.notice) hooks_.notice("the guest has joined");
+      tell(pilotFlying_ ? GuestState::Coming : GuestState::Flying);
     } else if (*line == net::kGuestLeft) {
       guestHere_ = false;
       guestKeys_.clear();
-      tell(GuestState::Left);
       if (hooks_.notice) hooks_.notice("the guest has left; the computer flies soldier 2");
+      tell(GuestState::Left);
     } else if (const auto words = net::readKeyLine(*line); words && guestHere_) {
       std::vector<std::string> keys;
       for (const auto word : *words) {

@@ -24,4 +24,4 @@ ZEVA_NATIVE_BUILD="$(dirname "$native")" bash "$source_dir/scripts/web.sh" build
 cd "$here"
 ZEVA_SITE="$build_dir/site" ZEVA_NATIVE="$native" ZEVA_SERVER="$(dirname "$native")/zeva-server" \
   ZEVA_CHROMIUM="$chromium" \
-  node --test browser.test.mjs
+  node --test browser.test.mjs real_time.test.mjs
