@@ -20,7 +20,8 @@ struct PollState {
   // for a key. A headless script, a recording and a replay count their steps by it.
   bool waiting = false;
   // Waiting, and nothing was sounded since the previous read either: nothing happens
-  // until a key comes, so a back end in real time may sleep until one does.
+  // until a key comes, so a back end in real time may sleep until one does, a stage's
+  // work is due (stagesWorkAt) or wake() is called.
   bool idle = false;
 };
 
@@ -106,9 +107,6 @@ class Stage : public Backend {
   void present() override { inner_.present(); }
   void silentAnimationStep() override { inner_.silentAnimationStep(); }
   void wake() final { inner_.wake(); }
-
- protected:
-  Backend& inner() { return inner_; }
 
  private:
   void addStage(Stage& stage) final { inner_.addStage(stage); }
