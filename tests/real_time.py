@@ -219,8 +219,19 @@ def host_guest_and_watcher_see_each_key(session):
     players = [host, guest, watcher]
     time.sleep(1)  # the watcher catches up
 
+    def still():
+        """Every screen the same and unchanged for a while: what changes next is a key's."""
+        shown, since = None, time.monotonic()
+        while time.monotonic() - since < 0.3:
+            now = display()
+            screens = {player.screen(now) for player in players}
+            if len(screens) != 1 or screens != {shown}:
+                shown, since = host.screen(now), time.monotonic()
+            time.sleep(0.02)
+        return shown
+
     def same_after(who, *keys, typed=False, changes=True):
-        before = host.screen(display())
+        before = until("every screen still", still, 10)
         if typed:
             who.type(*keys)
         else:

@@ -76,13 +76,17 @@ async function session() {
   };
 }
 
+// A digest of the canvas, made in the page: a look costs a millisecond, not a transfer.
 const canvasPixels = (page) => page.evaluate(() => {
   const data = Module.canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
-  let text = '';
-  for (let i = 0; i < data.length; i += 0x8000) {
-    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+  const words = new Uint32Array(data.buffer);
+  let low = 0x811c9dc5;
+  let high = 0x01000193;
+  for (let i = 0; i < words.length; ++i) {
+    low = Math.imul(low ^ words[i], 16777619);
+    high = Math.imul(high ^ words[i] ^ i, 2246822519);
   }
-  return text;
+  return `${low >>> 0}:${high >>> 0}`;
 });
 const status = (page) => page.$eval('#net-status', (line) => line.textContent);
 
@@ -100,10 +104,17 @@ async function hostAndGuest(open) {
 // After `key` on `page`, the time until both canvases are the same and not what the host
 // showed before, in ms; a key whose effect is not drawn only needs them the same.
 async function untilSame(host, guest, page, key, changes = true) {
-  const before = await canvasPixels(host);
+  // From a still picture: what changes after the key is the key's doing.
+  let before = await canvasPixels(host);
+  for (let still = Date.now(); Date.now() - still < 300;) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    const [shown, followed] = await Promise.all([canvasPixels(host), canvasPixels(guest)]);
+    if (shown !== before || followed !== shown) still = Date.now();
+    before = shown;
+  }
   await page.bringToFront();
-  await page.keyboard.press(key);
   const start = Date.now();
+  await page.keyboard.press(key);
   for (;;) {
     const [shown, followed] = await Promise.all([canvasPixels(host), canvasPixels(guest)]);
     if (shown === followed && (!changes || shown !== before)) return Date.now() - start;
