@@ -1,7 +1,8 @@
 // The page on the real clock, as people play it: nobody presses a key but where a case
 // says so. A page hosts and a page joins: after each key both canvases are the same
 // within half a second; a page host in his own turn hears his guest leave within a
-// second. Run by tests/web/run.sh.
+// second; a following page's status line tells how the game ended. Run by
+// tests/web/run.sh.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import {after, before, test} from 'node:test';
@@ -160,6 +161,19 @@ test('a page host in his own turn hears his guest leave within a second', async 
     const took = Date.now() - start;
     t.diagnostic(`heard ${took} ms after the guest's page closed`);
     assert.ok(took <= kNewsWithin, `the host heard it ${took} ms later: ${await status(host)}`);
+  } finally {
+    await stop();
+  }
+});
+
+test('a page that follows is told on its status line how the game ended', async () => {
+  const {open, stop} = await session();
+  try {
+    const {host, guest} = await hostAndGuest(open);
+    await host.bringToFront();
+    await host.keyboard.press('Escape');
+    await guest.waitForFunction(() => Module.zeva.ended, kWait);
+    assert.match(await status(guest), /you fly soldier 2\. The host has ended the game\.$/);
   } finally {
     await stop();
   }
