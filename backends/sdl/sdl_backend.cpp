@@ -480,7 +480,8 @@ void SdlBackend::Impl::wake() {
   const std::uint64_t one = 1;
   if (wakeFile >= 0) [[maybe_unused]]
     const auto written = write(wakeFile, &one, sizeof one);
-  // Where SDL's own queue is slept on instead.
+  // Where SDL's own queue is slept on instead (the watch is set once, before any wake).
+  if (watch->active()) return;
   SDL_Event event{};
   event.type = SDL_USEREVENT;
   SDL_PushEvent(&event);
