@@ -114,7 +114,6 @@ struct Run {
                     .standIn = [this](bool flying) { pilots->setFlying(kSoldier2, flying); },
                     .waitForGuest = !frontEnd.realTime,
                     .notice = frontEnd.notice,
-                    .seatTaken = frontEnd.seatTaken,
                     .guestState =
                         [&frontEnd](GuestState state) {
                           if (frontEnd.guestState) frontEnd.guestState(guestStateText(state));

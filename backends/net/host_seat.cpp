@@ -121,7 +121,6 @@ void HostSeat::fly(bool pilot) {
   if (pilotFlying_ == pilot) return;
   pilotFlying_ = pilot;
   if (hooks_.standIn) hooks_.standIn(pilot);
-  if (hooks_.seatTaken) hooks_.seatTaken(!pilot);
   if (!pilot) tell(GuestState::Flying);
 }
 

@@ -36,8 +36,6 @@ struct SeatHooks {
   bool waitForGuest = false;
   // Where a one-line notice goes (the guest came or left, the relay was lost).
   std::function<void(const std::string&)> notice;
-  // The guest has his seat (true), or the computer flies it (false).
-  std::function<void(bool guestFlies)> seatTaken;
   // Whenever the guest's state changes, and once at the start.
   std::function<void(GuestState)> guestState;
 };
