@@ -87,6 +87,8 @@ struct Run {
                     frontEnd.realTime ? TraceDelivery::EachLine : TraceDelivery::InBlocks);
     }
     if (frontEnd.makePlayer) player = frontEnd.makePlayer();
+    // What the relay sends ends the player's sleep for a key, for the stage it is for.
+    if (link && player) link->onArrival([backend = player.get()] { backend->wake(); });
     Backend* gameBackend = player.get();
     const bool hosting = options.network == Network::Host;
     // A replay brings the computer's keys with it; the pilots fly only live games. A
@@ -112,7 +114,10 @@ struct Run {
                     .standIn = [this](bool flying) { pilots->setFlying(kSoldier2, flying); },
                     .waitForGuest = !frontEnd.realTime,
                     .notice = frontEnd.notice,
-                    .seatTaken = frontEnd.seatTaken});
+                    .guestState =
+                        [&frontEnd](GuestState state) {
+                          if (frontEnd.guestState) frontEnd.guestState(guestStateText(state));
+                        }});
       gameBackend = seat.get();
     }
     if (recording) {
@@ -169,6 +174,13 @@ struct Run {
     if (seat && !frontEnd.realTime) seat->awaitGuest(kGuestArrival);
   }
 
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  // The relay's thread wakes the player no more once it is gone.
+  ~Run() {
+    if (link) link->onArrival(nullptr);
+  }
+
   // While the game asks soldier 2 for a key, which request it is.
   std::optional<int> guestRequest() const {
     if (!game) return std::nullopt;
@@ -195,6 +207,22 @@ struct Run {
   void noteEnd(bool byItself, int status) {
     if (recorder) recorder->finish(byItself, status);
     if (replay && byItself) replay->checkEndedHere();
+  }
+
+  // Shows how a followed game ended until the person has read it: a key, or the window
+  // closed.
+  void holdLastWord(const FrontEnd& frontEnd) {
+    if (!follower || player == nullptr || !frontEnd.lastWord) return;
+    if (follower->endNotice().empty()) return;
+    frontEnd.lastWord(follower->endNotice());
+    try {
+      KeyBuffer keys;
+      // Keys pressed before the word was shown do not take it away.
+      player->pollKeys(keys, {});
+      while (!keys.empty()) keys.take();
+      while (keys.empty()) player->pollKeys(keys, {.waiting = true, .idle = true});
+    } catch (const ProgramEnd&) {
+    }
   }
 
   // Lets the last tones of the game sound, in the player's own time.
@@ -249,6 +277,7 @@ int runGameProgram(const Options& options, const FrontEnd& frontEnd, std::ostrea
       run.drainSound();
     }
     if (run.seat) run.seat->flush();
+    run.holdLastWord(frontEnd);
     if (run.follower && !run.follower->endNotice().empty() && frontEnd.notice == nullptr) {
       reportError(errors, run.follower->endNotice());
     }

@@ -41,8 +41,11 @@ struct FrontEnd {
   std::function<std::unique_ptr<RelayLink>()> connectRelay;
   // One line for the person (a guest came or left, the host has gone).
   std::function<void(const std::string&)> notice;
-  // A host's guest has taken soldier 2's seat (true), or the computer flies it (false).
-  std::function<void(bool guestFlies)> seatTaken;
+  // A guest's or a watcher's game is over, with a word of how (the host ended it, the
+  // relay is gone): the player then shows the word until a key comes or it is closed.
+  std::function<void(const std::string&)> lastWord;
+  // How a host stands with his guest, as a few words, whenever it changes.
+  std::function<void(const std::string&)> guestState;
 };
 
 // Builds the back-end stack the options ask for over the front end's player (the

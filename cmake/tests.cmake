@@ -112,6 +112,17 @@ if(XVFB_RUN AND XDOTOOL AND OPENBOX AND Python3_Interpreter_FOUND)
   endforeach()
 endif()
 
+# Windows on the real clock, nobody pressing a key but where a case says: one test per case.
+if(XVFB_RUN AND XDOTOOL AND IMPORT_TOOL AND Python3_Interpreter_FOUND AND ZEVA_NETWORK)
+  execute_process(COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/real_time.py" --list
+                  OUTPUT_VARIABLE real_time_cases)
+  foreach(real_time_case ${real_time_cases})
+    add_window_test(real_time_${real_time_case} "${Python3_EXECUTABLE}"
+                    "${CMAKE_SOURCE_DIR}/tests/real_time.py" "$<TARGET_FILE:zeva>"
+                    "$<TARGET_FILE:zeva-server>" ${real_time_case})
+  endforeach()
+endif()
+
 # Sharp full screen and whole-factor windows, with and without a window manager.
 if(XVFB_RUN AND XDOTOOL AND IMPORT_TOOL AND OPENBOX AND XPROP)
   add_window_test(window_scaling bash "${CMAKE_SOURCE_DIR}/tests/window_scaling.sh" "$<TARGET_FILE:zeva>")

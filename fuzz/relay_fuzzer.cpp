@@ -208,7 +208,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     } else if (answer.starts_with("joined ") || answer.starts_with("watching ")) {
       std::string_view stream = received;
-      if (stream.ends_with("host left\n")) stream.remove_suffix(10);
+      // The relay's last word: the host has gone, or the stream is full.
+      for (const std::string_view last : {net::kHostLeft, net::kStreamFull}) {
+        if (stream.ends_with(std::string(last) + "\n")) {
+          stream.remove_suffix(last.size() + 1);
+          break;
+        }
+      }
       require(peer.hostLines && std::string_view(*peer.hostLines).starts_with(stream),
               "a follower's stream is a prefix of its host's lines");
     } else {

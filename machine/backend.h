@@ -1,5 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
 #include "machine/errors.h"
 #include "machine/frame.h"
 #include "machine/key_buffer.h"
@@ -15,9 +20,14 @@ struct PollState {
   // for a key. A headless script, a recording and a replay count their steps by it.
   bool waiting = false;
   // Waiting, and nothing was sounded since the previous read either: nothing happens
-  // until a key comes, so a back end in real time may sleep until one does.
+  // until a key comes, so a back end in real time may sleep until one does, a stage's
+  // work is due (stagesWorkAt) or wake() is called.
   bool idle = false;
 };
+
+using WakeClock = std::chrono::steady_clock;
+
+class Stage;
 
 // What differs between the real window, the page and the headless runner: everything
 // a back end learns of the game comes through these calls, made by the Machine alone.
@@ -50,6 +60,67 @@ class Backend {
   // The game has drawn one step of an animation that sounds nothing and so never
   // waits: a window shows each such step for a moment, at a steady pace.
   virtual void silentAnimationStep() {}
+
+  // Ends the back end's current or next sleep for a key at once: something came that a
+  // stage above must look at (a line from the relay, a guest gone). Safe from any thread.
+  virtual void wake() {}
+
+ protected:
+  // The earliest work of the stages above this back end, on the steady clock: a back
+  // end that sleeps for a key sleeps no longer than this.
+  std::optional<WakeClock::time_point> stagesWorkAt() const;
+
+ private:
+  friend class Stage;
+  // A stage registers with the back end it wraps, which passes it on down, so that the
+  // back end that sleeps asks every stage above it.
+  virtual void addStage(Stage& stage) { stages_.push_back(&stage); }
+  virtual void removeStage(Stage& stage) { std::erase(stages_, &stage); }
+
+  std::vector<Stage*> stages_;
 };
+
+// A back end between the machine and another back end, which it passes every call on
+// to unless it has a part of its own in it. Some stages have work of their own at a
+// time (the computer's next key, lines to send): the back end that sleeps for a key asks
+// every stage for it before each sleep, and a stage that has work when something
+// arrives from another thread has that thread call wake().
+class Stage : public Backend {
+ public:
+  explicit Stage(Backend& inner) : inner_(inner) { inner_.addStage(*this); }
+  ~Stage() override { inner_.removeStage(*this); }
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  // When this stage next has work of its own, on the steady clock; none: nothing until
+  // something arrives.
+  virtual std::optional<WakeClock::time_point> nextWorkAt() = 0;
+
+  double now() override { return inner_.now(); }
+  void waitUntil(double units) override { inner_.waitUntil(units); }
+  void pollKeys(KeyBuffer& keys, PollState state) override { inner_.pollKeys(keys, state); }
+  void queueSound(double start, int frequency, int units) override {
+    inner_.queueSound(start, frequency, units);
+  }
+  void stopSound() override { inner_.stopSound(); }
+  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
+  void present() override { inner_.present(); }
+  void silentAnimationStep() override { inner_.silentAnimationStep(); }
+  void wake() final { inner_.wake(); }
+
+ private:
+  void addStage(Stage& stage) final { inner_.addStage(stage); }
+  void removeStage(Stage& stage) final { inner_.removeStage(stage); }
+
+  Backend& inner_;
+};
+
+inline std::optional<WakeClock::time_point> Backend::stagesWorkAt() const {
+  std::optional<WakeClock::time_point> earliest;
+  for (Stage* stage : stages_) {
+    if (const auto due = stage->nextWorkAt()) earliest = earliest ? std::min(*earliest, *due) : due;
+  }
+  return earliest;
+}
 
 }  // namespace zeva

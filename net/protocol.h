@@ -75,6 +75,8 @@ inline constexpr std::string_view kGuestLeft = "guest left";
 inline constexpr std::string_view kHostLeft = "host left";
 // The close that follows a `match` or `watch` answer.
 inline constexpr std::string_view kSentElsewhere = "the room is elsewhere";
+// In place of kHostLeft: the relay ended the room because its stream is full.
+inline constexpr std::string_view kStreamFull = "stream full";
 
 // The reasons of a refusal or a close, one place each.
 namespace reason {

@@ -30,6 +30,8 @@ struct RelayClient::Connection : std::enable_shared_from_this<Connection> {
 
   std::mutex mutex;
   std::condition_variable arrived;
+  std::mutex hookMutex;  // apart, so that the hook may take lines
+  std::function<void()> arrivalHook;
   std::deque<std::string> lines;
   bool over = false;
   std::string reason;
@@ -41,6 +43,11 @@ struct RelayClient::Connection : std::enable_shared_from_this<Connection> {
   virtual void drop() = 0;
 
   void finish(std::string why) {
+    finishLocked(std::move(why));
+    callHook();
+  }
+
+  void finishLocked(std::string why) {
     std::lock_guard lock(mutex);
     if (over) return;
     over = true;
@@ -48,7 +55,17 @@ struct RelayClient::Connection : std::enable_shared_from_this<Connection> {
     arrived.notify_all();
   }
 
+  void callHook() {
+    std::lock_guard lock(hookMutex);
+    if (arrivalHook) arrivalHook();
+  }
+
   void received(std::string_view message) {
+    receivedLocked(message);
+    callHook();
+  }
+
+  void receivedLocked(std::string_view message) {
     std::lock_guard lock(mutex);
     std::size_t at = 0;
     while (at < message.size()) {
@@ -239,6 +256,11 @@ std::optional<std::string> RelayClient::nextLine(std::chrono::milliseconds wait)
   std::string line = std::move(connection_->lines.front());
   connection_->lines.pop_front();
   return line;
+}
+
+void RelayClient::onArrival(std::function<void()> arrived) {
+  std::lock_guard lock(connection_->hookMutex);
+  connection_->arrivalHook = std::move(arrived);
 }
 
 bool RelayClient::ended() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,9 @@ class RelayClient {
   // The next line received, waiting at most `wait` for it; nothing when none came in that
   // time or the connection has ended and every line was taken.
   std::optional<std::string> nextLine(std::chrono::milliseconds wait);
+  // Called on the network thread whenever a line comes or the connection ends; nothing:
+  // no longer. It must not set the hook again from there.
+  void onArrival(std::function<void()> arrived);
   // The connection has ended and every line has been taken.
   bool ended();
   // Why the connection ended, as one line ("the relay closed the connection: host left").

@@ -1,12 +1,22 @@
 #include "pilot/pilot_backend.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "game/game.h"
 #include "pilot/key_request.h"
 
 namespace zeva {
 
 PilotBackend::PilotBackend(Backend& inner, double keyInterval)
-    : inner_(inner), keyInterval_(keyInterval) {}
+    : Stage(inner), inner_(inner), keyInterval_(keyInterval) {}
+
+std::optional<WakeClock::time_point> PilotBackend::nextWorkAt() {
+  if (!keyHeldBack_) return std::nullopt;
+  const double seconds = (lastTyped_ + keyInterval_ - inner_.now()) / kUnitsPerSecond;
+  return WakeClock::now() + std::chrono::duration_cast<WakeClock::duration>(
+                                std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
 
 void PilotBackend::attach(const Game& game) { game_ = &game; }
 
@@ -46,6 +56,7 @@ Pilot* PilotBackend::pilotAsked() {
 }
 
 void PilotBackend::pollKeys(KeyBuffer& buffer, PollState state) {
+  keyHeldBack_ = false;
   if (game_ == nullptr) {
     inner_.pollKeys(buffer, state);
     return;
@@ -53,10 +64,12 @@ void PilotBackend::pollKeys(KeyBuffer& buffer, PollState state) {
   const bool waiting = state.waiting;
   Pilot* pilot = pilotAsked();
   std::string key;
+  keyHeldBack_ = false;
   if (pilot != nullptr && buffer.empty()) {
     const bool soundOn = game_->battle.soundFactor != 0;
     const bool due = !waiting || !soundOn || inner_.now() >= lastTyped_ + keyInterval_;
     if (due) key = pilot->keyAt(*game_, waiting);
+    keyHeldBack_ = !due;
   }
   // A wait the pilot answers is no wait for the back end: a script keeps its keys.
   inner_.pollKeys(inbox_, {.waiting = waiting && key.empty(), .idle = state.idle && key.empty()});

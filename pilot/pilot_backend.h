@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "machine/backend.h"
@@ -16,7 +17,7 @@ struct Game;
 // asks one of its soldiers for a key, it types that key into the keyboard buffer as a
 // person would; the person's own keys then stop at the door, all but Esc. Everything
 // else goes to the back end it wraps.
-class PilotBackend : public Backend {
+class PilotBackend : public Stage {
  public:
   // keyInterval: the least time between two typed keys, in Speaker units, so that a
   // person can follow the aim (0: as fast as the game reads them, as headless). The
@@ -31,16 +32,9 @@ class PilotBackend : public Backend {
   void attach(const Game& game);
   const std::vector<std::unique_ptr<Pilot>>& pilots() const { return pilots_; }
 
-  double now() override { return inner_.now(); }
-  void waitUntil(double units) override { inner_.waitUntil(units); }
   void pollKeys(KeyBuffer& keys, PollState state) override;
-  void queueSound(double start, int frequency, int units) override {
-    inner_.queueSound(start, frequency, units);
-  }
-  void stopSound() override { inner_.stopSound(); }
-  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
-  void present() override { inner_.present(); }
-  void silentAnimationStep() override { inner_.silentAnimationStep(); }
+  // The computer's next key at a person's pace, while it has one to type.
+  std::optional<WakeClock::time_point> nextWorkAt() override;
 
  private:
   Pilot* pilotAsked();
@@ -50,6 +44,7 @@ class PilotBackend : public Backend {
   KeyBuffer inbox_;  // the keys the wrapped back end delivers land here first
   double keyInterval_;
   double lastTyped_ = -std::numeric_limits<double>::infinity();
+  bool keyHeldBack_ = false;  // the last read had a key to type, not yet due
   const Game* game_ = nullptr;
   std::vector<std::unique_ptr<Pilot>> pilots_;
   std::array<bool, 2> grounded_{};

@@ -242,7 +242,7 @@ void Rooms::watchAny(ConnectionId id, Connection& connection) {
 void Rooms::hostLines(ConnectionId id, Connection& connection, std::string_view message) {
   Room& room = rooms_.at(connection.code);
   if (room.stream->size() + message.size() > limits_.streamBytes) {
-    room.ending = net::reason::kStreamTooLong;
+    room.hostGone = net::kStreamFull;
     return end(id, connection, Notice::Kind::kClose, net::reason::kStreamTooLong);
   }
   room.stream->append(message);
@@ -384,12 +384,11 @@ std::optional<Chunk> Rooms::next(ConnectionId id) {
     return Chunk::slice(room.stream, bytes);
   }
   if (room.host != 0) return std::nullopt;
-  // The whole stream is delivered: the last line says the host has gone, or the close
-  // says why the relay ended the room.
-  const std::string_view ending = room.ending;
-  end(id, connection, Notice::Kind::kClose, ending);
-  if (ending != net::kHostLeft) return std::nullopt;
-  return Chunk::own(withNewline(net::kHostLeft));
+  // The whole stream is delivered: the last line says why the host has gone.
+  const std::string_view gone = room.hostGone;
+  end(id, connection, Notice::Kind::kClose,
+      gone == net::kStreamFull ? net::reason::kStreamTooLong : net::kHostLeft);
+  return Chunk::own(withNewline(gone));
 }
 
 std::string_view Rooms::roleOf(ConnectionId id) const {

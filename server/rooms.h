@@ -107,8 +107,7 @@ class Rooms {
     ConnectionId guest = 0;
     std::string seatToken;  // empty until the seat is first taken
     std::vector<ConnectionId> watchers;
-    // Why the followers' stream ends once delivered: the host left, or the relay ended it.
-    std::string_view ending = net::kHostLeft;
+    std::string_view hostGone = net::kHostLeft;  // the followers' last line
     bool isPublic = false;     // offered to strangers in the directory
     bool guestPlayed = false;  // its guest has sent a key
   };

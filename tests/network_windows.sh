@@ -75,7 +75,7 @@ on() {
 }
 
 # Until the guest takes his seat at his first request, the computer holds it.
-[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code (the computer flies soldier 2)" ] ||
+[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code - the guest has joined and flies soldier 2 from his next turn" ] ||
   fail "the host's title bar does not tell who flies soldier 2"
 on "$host_window" key --delay 60 Return
 sleep 0.3
@@ -85,7 +85,7 @@ sleep 0.5  # soldier 2's name is the guest's
 on "$guest_window" type --delay 80 "BIA"
 on "$guest_window" key --delay 80 Return
 sleep 1.5  # the first sortie is drawn
-[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code" ] ||
+[ "$(xdotool getwindowname "$host_window")" = "ZEVA - $code - the guest flies soldier 2" ] ||
   fail "the host's title bar does not show that the guest has his seat"
 on "$host_window" key --delay 60 period period Left Return
 sleep 2
@@ -104,6 +104,15 @@ for _ in $(seq 20); do
 done
 
 wait "$host" || fail "the host ended with status $?"
+# The guest's window keeps the end's word in its title until he presses a key.
+told=""
+for _ in $(seq 100); do
+  told=$(xdotool getwindowname "$guest_window" 2>/dev/null) || true
+  case "$told" in *"the host has ended the game"*) break ;; esac
+  sleep 0.1
+done
+case "$told" in *"the host has ended the game"*) ;; *) fail "the guest's title does not tell the end: $told" ;; esac
+on "$guest_window" key Return
 wait "$guest" || fail "the guest ended with status $?"
 grep -q '"name":"BIA"' host.jsonl || fail "soldier 2 is not the guest"
 cmp -s host.rec guest.rec || fail "the guest's recording is not the host's"

@@ -17,7 +17,6 @@
 extern "C" {
 void zeva_bridge_game_over(int status);
 void zeva_bridge_notice(const char* text);
-void zeva_bridge_seat(bool guestFlies);
 }
 
 namespace {
@@ -51,7 +50,8 @@ int play(const std::vector<std::string>& arguments) {
   frontEnd.ended = [](const zeva::Machine&, const zeva::Game&) { playing = nullptr; };
   frontEnd.connectRelay = [&options] { return zeva::connectPageToRoom(options); };
   frontEnd.notice = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };
-  frontEnd.seatTaken = [](bool guestFlies) { zeva_bridge_seat(guestFlies); };
+  // The host's line beside the game ends with how he stands with his guest.
+  frontEnd.guestState = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };
   return zeva::runGameProgram(options, frontEnd, std::cerr);
 }
 

@@ -52,10 +52,16 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
       return ready ? std::move(ready) : zeva::connectToRoom(options, std::cout, room);
     };
     frontEnd.notice = [](const std::string& line) { zeva::reportError(std::cerr, line); };
-    // The host's title bar tells who flies soldier 2.
-    frontEnd.seatTaken = [&](bool guestFlies) {
-      *title = "ZEVA - " + room + (guestFlies ? "" : " (the computer flies soldier 2)");
+    // The host's title bar tells how he stands with his guest.
+    frontEnd.guestState = [&](const std::string& state) {
+      *title = "ZEVA - " + room + " - " + state;
     };
+    // A guest's or a watcher's window keeps the end's word in its title until a key.
+    if (!options.headless) {
+      frontEnd.lastWord = [&](const std::string& word) {
+        *title = "ZEVA - " + room + " - " + word + " (any key closes the window)";
+      };
+    }
   }
   if (options.headless) frontEnd.startSecondsOfDay = kHeadlessStartSeconds;
   frontEnd.makePlayer = [&]() -> std::unique_ptr<zeva::Backend> {
@@ -70,8 +76,8 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
                               .scale = options.scale.value_or(0),
                               .soldierInTime = soldierInTime};
       if (!room.empty()) window.title = "ZEVA - " + room;
-      if (options.network == zeva::Options::Network::Host) {
-        *title = window.title + " (the computer flies soldier 2)";
+      if (!room.empty()) {
+        if (title->empty()) *title = window.title;
         window.liveTitle = title;
       }
       return zeva::openWindow(window);

@@ -38,6 +38,7 @@ class ClientLink : public RelayLink {
   }
   bool ended() override { return client_->ended(); }
   std::string endReason() override { return client_->endReason(); }
+  void onArrival(std::function<void()> arrived) override { client_->onArrival(std::move(arrived)); }
 
  private:
   std::unique_ptr<net::RelayClient> client_;

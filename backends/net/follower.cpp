@@ -18,11 +18,15 @@ using namespace std::chrono_literals;
 
 // The live replay plays this far behind the host, against the network's jitter.
 constexpr double kJitterSeconds = 0.15;
-// While the stream is awaited, the window is answered this often.
-constexpr auto kWindowListen = 10ms;
 constexpr auto kHeadlessListen = 200ms;
 // The guest keeps below the relay's keys per second, or the relay closes on him.
 constexpr double kKeysPerSecond = 25;
+
+// How the game ended for those who follow it, one line each.
+constexpr const char* kHostEnded = "the host has ended the game";
+constexpr const char* kHostClosed = "the host's game was closed; the game ends here";
+constexpr const char* kHostGone = "the host has left; the game ends here";
+constexpr const char* kStreamFull = "the relay has ended the room: its stream is full";
 
 }  // namespace
 
@@ -109,6 +113,12 @@ void Follower::recordTo(const std::string& path) {
 
 void Follower::add(RecordingReader& reader, const std::string& line) {
   reader.add(line);
+  // The host's game ended by itself, or was ended from outside: told once, as it comes.
+  if (endNotice_.empty() && reader.ended()) {
+    endNotice_ = reader.recording().events.back().kind == RecordedEvent::Kind::End ? kHostEnded
+                                                                                   : kHostClosed;
+    if (hooks_.notice) hooks_.notice(endNotice_);
+  }
   if (!file_) return;
   if (std::fprintf(file_.get(), "%s\n", line.c_str()) < 0 || std::fflush(file_.get()) != 0) {
     if (hooks_.notice) hooks_.notice("cannot write the recording " + path_ + "; recording stopped");
@@ -124,16 +134,16 @@ bool Follower::take(RecordingReader& reader, std::chrono::milliseconds wait) {
     if (!line) {
       if (link_.ended()) {
         over_ = true;
-        // A stream that has its end needs no word of how it ended.
+        // A stream that has its end has told how it ended.
         if (reader.ended()) return any;
-        endNotice_ =
-            hostLeft_ ? std::string("the host has left; the game ends here") : link_.endReason();
+        endNotice_ = streamFull_ ? kStreamFull : hostLeft_ ? kHostGone : link_.endReason();
         if (hooks_.notice) hooks_.notice(endNotice_);
       }
       return any;
     }
-    if (*line == net::kHostLeft) {
+    if (*line == net::kHostLeft || *line == net::kStreamFull) {
       hostLeft_ = true;
+      streamFull_ = *line == net::kStreamFull;
       continue;
     }
     add(reader, *line);
@@ -172,13 +182,14 @@ bool Follower::awaitLines(RecordingReader& reader, const Need& need) {
   for (;;) {
     if (hooks_.pace != nullptr) {
       KeyBuffer pressed;
-      hooks_.pace->pollKeys(pressed, {});
+      // The window sleeps until a key, or until the relay's next line wakes it.
+      hooks_.pace->pollKeys(pressed, {.waiting = true, .idle = true});
       for (std::size_t i = 0; i < pressed.pending(); ++i) {
         if (pressed.at(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
       }
       playerKeys(pressed);
     }
-    if (take(reader, hooks_.pace != nullptr ? kWindowListen : kHeadlessListen)) return true;
+    if (take(reader, hooks_.pace != nullptr ? 0ms : kHeadlessListen)) return true;
     if (over_) return false;
   }
 }

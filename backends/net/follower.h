@@ -19,9 +19,9 @@ namespace zeva {
 // stream it shows and sounds nothing and waits for nothing (a late joiner catches up at
 // full speed, silently); from then on it plays the stream's times a short fixed buffer
 // behind the host, against the network's jitter.
-class LivePace : public Backend {
+class LivePace : public Stage {
  public:
-  explicit LivePace(Backend& window) : window_(window) {}
+  explicit LivePace(Backend& window) : Stage(window), window_(window) {}
 
   bool live() const { return live_; }
   // The replay has caught up: the stream's time `streamUnits` plays from now, a buffer
@@ -39,6 +39,8 @@ class LivePace : public Backend {
   void showFrame(const Frame& frame) override;
   void present() override;
   void silentAnimationStep() override;
+  // The stream's lines wake the window's wait themselves.
+  std::optional<WakeClock::time_point> nextWorkAt() override { return std::nullopt; }
 
  private:
   Backend& window_;
@@ -98,6 +100,7 @@ class Follower : public LiveRecording {
   std::vector<std::string> settings_;  // the lines read before the file was named
   bool over_ = false;
   bool hostLeft_ = false;
+  bool streamFull_ = false;
   std::string endNotice_;
   std::optional<std::uint64_t> askedAt_;  // the step whose wait the script last answered
   double allowance_;                      // keys the relay still takes this second

@@ -15,14 +15,44 @@ using namespace std::chrono_literals;
 // below the relay's limit.
 constexpr auto kFlushInterval = 20ms;
 constexpr std::size_t kFlushBytes = 3000;
-// While a window idles in the guest's time, the relay is listened to this long at a read.
-constexpr auto kIdleListen = 10ms;
 constexpr auto kGuestListen = 100ms;
+
+struct GuestStateText {
+  GuestState state;
+  const char* text;
+};
+constexpr GuestStateText kGuestStateTexts[] = {
+    {GuestState::Awaited, "waiting for a guest; meanwhile the computer flies soldier 2"},
+    {GuestState::Coming, "the guest has joined and flies soldier 2 from his next turn"},
+    {GuestState::Flying, "the guest flies soldier 2"},
+    {GuestState::Left, "the guest has left; the computer flies soldier 2"},
+    {GuestState::RelayGone, "the relay is gone; the computer flies soldier 2"},
+};
 
 }  // namespace
 
+std::string guestStateText(GuestState state) {
+  for (const auto& each : kGuestStateTexts) {
+    if (each.state == state) return each.text;
+  }
+  return {};
+}
+
 HostSeat::HostSeat(Backend& inner, RelayLink& link, SeatHooks hooks)
-    : inner_(inner), link_(link), hooks_(std::move(hooks)) {}
+    : Stage(inner), inner_(inner), link_(link), hooks_(std::move(hooks)) {
+  tell(GuestState::Awaited);
+}
+
+void HostSeat::tell(GuestState state) {
+  if (told_ == state) return;
+  told_ = state;
+  if (hooks_.guestState) hooks_.guestState(state);
+}
+
+std::optional<WakeClock::time_point> HostSeat::nextWorkAt() {
+  if (outgoing_.empty() || linkLost_) return std::nullopt;
+  return lastFlush_ + kFlushInterval;
+}
 
 void HostSeat::streamLine(const std::string& line) {
   if (linkLost_) return;
@@ -53,16 +83,19 @@ void HostSeat::takeLines(std::chrono::milliseconds wait) {
         guestHere_ = false;
         guestKeys_.clear();
         if (hooks_.notice) hooks_.notice(link_.endReason() + "; the game goes on here");
+        tell(GuestState::RelayGone);
       }
       return;
     }
     if (*line == net::kGuestJoined) {
       guestHere_ = true;
       if (hooks_.notice) hooks_.notice("the guest has joined");
+      tell(pilotFlying_ ? GuestState::Coming : GuestState::Flying);
     } else if (*line == net::kGuestLeft) {
       guestHere_ = false;
       guestKeys_.clear();
       if (hooks_.notice) hooks_.notice("the guest has left; the computer flies soldier 2");
+      tell(GuestState::Left);
     } else if (const auto words = net::readKeyLine(*line); words && guestHere_) {
       std::vector<std::string> keys;
       for (const auto word : *words) {
@@ -88,7 +121,7 @@ void HostSeat::fly(bool pilot) {
   if (pilotFlying_ == pilot) return;
   pilotFlying_ = pilot;
   if (hooks_.standIn) hooks_.standIn(pilot);
-  if (hooks_.seatTaken) hooks_.seatTaken(!pilot);
+  if (!pilot) tell(GuestState::Flying);
 }
 
 void HostSeat::waitUntil(double units) {
@@ -111,9 +144,13 @@ void HostSeat::pollKeys(KeyBuffer& keys, PollState state) {
   const std::optional<int> request = hooks_.guestRequest ? hooks_.guestRequest() : std::nullopt;
   const bool fresh = request && request != lastRequest_;
   lastRequest_ = request;
-  const bool listen = request && state.idle && !hooks_.waitForGuest;
-  takeLines(listen ? kIdleListen : 0ms);
-  flushIfDue();
+  takeLines(0ms);
+  // A host that waits for a key sends everything at once: the others see what he sees.
+  if (state.idle) {
+    flush();
+  } else {
+    flushIfDue();
+  }
   // The computer takes the seat the moment the guest is gone, and hands it back at the
   // start of the guest's next request, never halfway through one.
   if (!guestHere_) fly(true);
@@ -140,7 +177,7 @@ void HostSeat::pollKeys(KeyBuffer& keys, PollState state) {
     guestKeys_.pop_front();
   }
   // The person at the host may still leave; nothing else of his reaches the guest's time.
-  inner_.pollKeys(hostKeys_, {.waiting = false, .idle = false});
+  inner_.pollKeys(hostKeys_, {.waiting = false, .idle = state.idle && keys.empty()});
   while (!hostKeys_.empty()) {
     const std::string key = hostKeys_.take();
     if (keys::lastChar(key) == keys::kEscape) keys.press(key);

@@ -12,6 +12,18 @@
 
 namespace zeva {
 
+// How the host stands with his guest, as his title tells it.
+enum class GuestState {
+  Awaited,    // nobody has come yet: the computer flies soldier 2 meanwhile
+  Coming,     // the guest has joined and takes his seat at soldier 2's next request
+  Flying,     // the guest flies soldier 2
+  Left,       // the guest has left: the computer flies soldier 2
+  RelayGone,  // the relay is gone: the computer flies soldier 2 here
+};
+
+// The few words a host's title gives the state.
+std::string guestStateText(GuestState state);
+
 // What the host's seat asks of the game it serves.
 struct SeatHooks {
   // While the game asks soldier 2 (the guest's seat) for a key: which request it is (a
@@ -24,15 +36,15 @@ struct SeatHooks {
   bool waitForGuest = false;
   // Where a one-line notice goes (the guest came or left, the relay was lost).
   std::function<void(const std::string&)> notice;
-  // The guest has his seat (true), or the computer flies it (false).
-  std::function<void(bool guestFlies)> seatTaken;
+  // Whenever the guest's state changes, and once at the start.
+  std::function<void(GuestState)> guestState;
 };
 
 // The host's side of a network game, between the players (the person, the computer)
 // and the recording that is streamed: the guest's keys reach the game only in the
 // guest's time, the host's own only in everyone else's. While no guest is there, the
 // computer flies soldier 2; a guest who comes back takes the seat at its next request.
-class HostSeat : public Backend {
+class HostSeat : public Stage {
  public:
   HostSeat(Backend& inner, RelayLink& link, SeatHooks hooks);
 
@@ -44,22 +56,19 @@ class HostSeat : public Backend {
   bool awaitGuest(std::chrono::milliseconds limit);
   bool guestSeated() const { return guestHere_ && !pilotFlying_; }
 
-  double now() override { return inner_.now(); }
   void waitUntil(double units) override;
   void pollKeys(KeyBuffer& keys, PollState state) override;
-  void queueSound(double start, int frequency, int units) override {
-    inner_.queueSound(start, frequency, units);
-  }
-  void stopSound() override { inner_.stopSound(); }
-  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
   void present() override;
   void silentAnimationStep() override;
+  // The lines held back are due to be sent; what the relay sends wakes the wait itself.
+  std::optional<WakeClock::time_point> nextWorkAt() override;
 
  private:
   // Takes what the relay has sent, waiting at most `wait` for the first line.
   void takeLines(std::chrono::milliseconds wait);
   void flushIfDue();
   void fly(bool pilot);
+  void tell(GuestState state);
 
   Backend& inner_;
   RelayLink& link_;
@@ -67,6 +76,7 @@ class HostSeat : public Backend {
   bool guestHere_ = false;
   bool linkLost_ = false;
   bool pilotFlying_ = true;
+  std::optional<GuestState> told_;
   std::optional<int> lastRequest_;
   std::deque<std::vector<std::string>> guestKeys_;  // a key line's keys each
   KeyBuffer hostKeys_;                              // the person's, in the guest's time

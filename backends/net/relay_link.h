@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,9 @@ class RelayLink {
   virtual bool ended() = 0;
   // Why it ended, as one line.
   virtual std::string endReason() = 0;
+  // Called on the receiving side's own thread whenever a line comes or the link ends
+  // (nothing: no longer); a link without a thread of its own calls nothing.
+  virtual void onArrival(std::function<void()> arrived) { static_cast<void>(arrived); }
 };
 
 // How long a relay has to answer a hello.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "io/picture_folder.h"
 #include "machine/codepage.h"
 #include "machine/errors.h"
+#include "machine/font.h"
 
 namespace zeva {
 
@@ -158,11 +160,14 @@ struct SdlBackend::Impl {
 
   void handleEvent(const SDL_Event& event);
   void handlePendingEvents();
-  void sleepUntilDue();
+  void sleepUntilDue(std::optional<SteadyClock::time_point> stagesDue);
+  void wake();
   void deliverKeys(KeyBuffer& keys);
   void pushKey(std::string key, int soldier = 0);
   void toggleFullscreen();
 
+  void drawMarginText();
+  void updateTitle();
   void presentNow();
   void presentIfDue();
   void presentIfChanged();
@@ -186,6 +191,10 @@ struct SdlBackend::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // The title again, beside the picture in full screen, where no title bar shows it.
+  SDL_Texture* marginTexture = nullptr;
+  std::string marginText;
+  int marginWidth = 0;
   // The last frame the game handed over, and whether the texture and the window show it.
   std::array<std::uint8_t, Frame::kPixels> frameIndices{};
   std::array<std::uint32_t, colour::kCount> framePalette{};
@@ -204,6 +213,9 @@ struct SdlBackend::Impl {
   std::vector<PadKey> pendingKeys;
   std::vector<PadKey> padKeys;  // reused by every look at the pads
   std::optional<DisplayWatch> watch;
+  // Written by wake(), from any thread: the sleep on the display connection watches it.
+  int wakeFile = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::vector<int> sleepFiles;
   std::optional<Gamepads> gamepads;
   SteadyPace silentPace{kSilentStepPeriod};
   int windowedWidth = Frame::kWidth;
@@ -276,6 +288,8 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
 }
 
 SdlBackend::Impl::~Impl() {
+  if (wakeFile >= 0) close(wakeFile);
+  if (marginTexture != nullptr && !watch->connectionLost()) SDL_DestroyTexture(marginTexture);
   if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
   gamepads.reset();
   if (watch->connectionLost()) {
@@ -420,10 +434,7 @@ void SdlBackend::Impl::handlePendingEvents() {
   gamepads->update();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event);
-  if (options.liveTitle && *options.liveTitle != options.title) {
-    options.title = *options.liveTitle;
-    SDL_SetWindowTitle(window, options.title.c_str());
-  }
+  updateTitle();
   gamepads->repeat(SteadyClock::now(), padKeys);
   for (PadKey& key : padKeys) pushKey(std::move(key.key), key.soldier);
   padKeys.clear();
@@ -431,11 +442,11 @@ void SdlBackend::Impl::handlePendingEvents() {
   if (watch->windowGone()) throw ProgramEnd(0);
 }
 
-// Sleeps until an event, a signal, or the next thing due: a repaint after the window
-// was exposed or resized, a held D-pad's repeat, the audio device's rest. Nothing else
-// is due while the game waits for a key (the frame is on screen, the sound plays by
-// itself).
-void SdlBackend::Impl::sleepUntilDue() {
+// Sleeps until an event, a signal, a wake(), or the next thing due: a stage's work, a
+// repaint after the window was exposed or resized, a held D-pad's repeat, the audio
+// device's rest. Nothing else is due while the game waits for a key (the frame is on
+// screen, the sound plays by itself).
+void SdlBackend::Impl::sleepUntilDue(std::optional<SteadyClock::time_point> stagesDue) {
   const SteadyClock::time_point now = SteadyClock::now();
   int timeout = -1;
   const auto dueAt = [&](SteadyClock::time_point due) {
@@ -446,16 +457,34 @@ void SdlBackend::Impl::sleepUntilDue() {
   if (repaintsLeft > 0) dueAt(lastPresent + kFramePeriod);
   if (const auto repeat = gamepads->nextRepeat()) dueAt(*repeat);
   if (const auto rest = audioRestDue(now)) dueAt(*rest);
+  if (stagesDue) dueAt(*stagesDue);
   if (watch->active()) {
     // Under X11 the display connection is the event queue: sleeping on it, with the
-    // pads' devices, takes no wake-ups of its own.
-    watch->sleep(timeout, gamepads->files());
+    // pads' devices and the wake-up, takes no wake-ups of its own.
+    const auto pads = gamepads->files();
+    sleepFiles.assign(pads.begin(), pads.end());
+    if (wakeFile >= 0) sleepFiles.push_back(wakeFile);
+    watch->sleep(timeout, sleepFiles);
     gamepads->drainFiles();
+    std::uint64_t wakes = 0;
+    if (wakeFile >= 0) [[maybe_unused]]
+      const auto drained = read(wakeFile, &wakes, sizeof wakes);
   } else {
     // A null event leaves it in the queue for the handling after.
     SDL_WaitEventTimeout(nullptr, timeout < 0 ? kLongestIdleWaitMilliseconds
                                               : std::min(timeout, kLongestIdleWaitMilliseconds));
   }
+}
+
+void SdlBackend::Impl::wake() {
+  const std::uint64_t one = 1;
+  if (wakeFile >= 0) [[maybe_unused]]
+    const auto written = write(wakeFile, &one, sizeof one);
+  // Where SDL's own queue is slept on instead (the watch is set once, before any wake).
+  if (watch->active()) return;
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
 }
 
 void SdlBackend::Impl::pushKey(std::string key, int soldier) {
@@ -502,11 +531,63 @@ void SdlBackend::Impl::uploadFrame() {
   uploadIsCurrent = true;
 }
 
+// A network game's title (the room, the guest's state) under the picture in full
+// screen, in the game's own font, on the black around the picture only.
+void SdlBackend::Impl::drawMarginText() {
+  if (!options.liveTitle || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
+  const int scale = std::max(1, std::min(width / Frame::kWidth, height / Frame::kHeight));
+  const int margin = (height - Frame::kHeight * scale) / 2;
+  constexpr int kGlyphWidth = 8;
+  constexpr int kGlyphHeight = 16;
+  if (margin < kGlyphHeight) return;
+  if (marginTexture == nullptr || marginText != options.title) {
+    if (marginTexture != nullptr) SDL_DestroyTexture(marginTexture);
+    marginTexture = nullptr;
+    marginText = options.title;
+    const std::string text = toCodePage437(marginText);
+    marginWidth = std::min(static_cast<int>(text.size()) * kGlyphWidth, width);
+    if (marginWidth == 0) return;
+    marginTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      marginWidth, kGlyphHeight);
+    if (marginTexture == nullptr) return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(marginWidth) * kGlyphHeight,
+                                      0xFF000000u);
+    for (int x = 0; x < marginWidth; ++x) {
+      const auto glyph =
+          static_cast<unsigned char>(text[static_cast<std::size_t>(x / kGlyphWidth)]);
+      for (int y = 0; y < kGlyphHeight; ++y) {
+        if ((kFontGlyphs[glyph][y] & (0x80 >> (x % kGlyphWidth))) != 0) {
+          pixels[static_cast<std::size_t>(y * marginWidth + x)] = 0xFFAAAAAAu;
+        }
+      }
+    }
+    SDL_UpdateTexture(marginTexture, nullptr, pixels.data(), marginWidth * 4);
+  }
+  if (marginTexture == nullptr) return;
+  const int textScale =
+      std::max(1, std::min({scale, margin / kGlyphHeight / 2, width / marginWidth}));
+  const SDL_Rect place{(width - marginWidth * textScale) / 2,
+                       height - margin + (margin - kGlyphHeight * textScale) / 2,
+                       marginWidth * textScale, kGlyphHeight * textScale};
+  // Drawn in the output's own pixels, then the picture's logical size again.
+  SDL_RenderSetLogicalSize(renderer, 0, 0);
+  SDL_RenderSetScale(renderer, 1, 1);
+  SDL_RenderSetViewport(renderer, nullptr);
+  SDL_RenderCopy(renderer, marginTexture, nullptr, &place);
+  SDL_RenderSetLogicalSize(renderer, Frame::kWidth, Frame::kHeight);
+}
+
 void SdlBackend::Impl::presentNow() {
   uploadFrame();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   if (uploadedOnce) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  drawMarginText();
   SDL_RenderPresent(renderer);
   lastPresent = SteadyClock::now();
   presentIsCurrent = uploadedOnce && uploadIsCurrent;
@@ -515,7 +596,15 @@ void SdlBackend::Impl::presentNow() {
   if (repaintsLeft > 0) --repaintsLeft;
 }
 
+void SdlBackend::Impl::updateTitle() {
+  if (!options.liveTitle || *options.liveTitle == options.title) return;
+  options.title = *options.liveTitle;
+  SDL_SetWindowTitle(window, options.title.c_str());
+  mustRepaint = true;  // the margin tells it too
+}
+
 void SdlBackend::Impl::presentIfChanged() {
+  updateTitle();
   const bool changed = !presentedOnce || (frameHandedOver && !presentIsCurrent);
   const bool repaintDue = repaintsLeft > 0 && SteadyClock::now() - lastPresent >= kFramePeriod;
   if (changed || mustRepaint || repaintDue) presentNow();
@@ -564,7 +653,7 @@ void SdlBackend::pollKeys(KeyBuffer& keys, PollState state) {
   if (state.idle && impl.pendingKeys.empty()) {
     impl.presentIfChanged();
     impl.handlePendingEvents();
-    if (impl.pendingKeys.empty()) impl.sleepUntilDue();
+    if (impl.pendingKeys.empty()) impl.sleepUntilDue(stagesWorkAt());
     impl.handlePendingEvents();
     impl.deliverKeys(keys);
     return;
@@ -607,6 +696,8 @@ void SdlBackend::showFrame(const Frame& frame) {
 }
 
 void SdlBackend::present() { impl_->presentNow(); }
+
+void SdlBackend::wake() { impl_->wake(); }
 
 SdlBackend::SoundState SdlBackend::soundState() const {
   SoundState state;

@@ -39,6 +39,7 @@ class SdlBackend : public Backend {
   // Present the frame now.
   void present() override;
   void silentAnimationStep() override;
+  void wake() override;
 
   // What the audio device has, for tests: whether it opened, the entries it holds and
   // the samples it has rendered.

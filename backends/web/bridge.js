@@ -12,6 +12,7 @@ mergeInto(LibraryManager.library, {
     silent: false,
     playing: [],
     wakeForKey: null,
+    following: false,  // the page is a guest or a watcher
     wakeQueued: false,
     channel: null,
     resumeYield: null,
@@ -185,6 +186,8 @@ mergeInto(LibraryManager.library, {
       const state = ZEVA.state();
       state.waitsForKey++;
       state.waitingForKey = true;
+      // A guest's or a watcher's game sleeps here only until the stream's next line.
+      state.awaitingLine = ZEVA.following;
       if (state.onWaitForKey) {
         const onWait = state.onWaitForKey;
         state.onWaitForKey = null;
@@ -195,6 +198,7 @@ mergeInto(LibraryManager.library, {
         clearTimeout(timer);
         ZEVA.wakeForKey = null;
         state.waitingForKey = false;
+        state.awaitingLine = false;
         wakeUp();
       };
       timer = setTimeout(ZEVA.wakeForKey, milliseconds);
@@ -223,8 +227,10 @@ mergeInto(LibraryManager.library, {
     const link = {lines: [], over: false, reason: '', opened: false, socket: null, wake: null};
     const id = ++ZEVA.lastLink;
     ZEVA.links[id] = link;
+    // A line ends the game's wait for a key too: a stage above the page has it to take.
     const wake = function() {
       if (link.wake) link.wake();
+      if (ZEVA.wakeForKey) ZEVA.wakeForKey();
     };
     const finish = function(why) {
       if (link.over) return;
@@ -359,6 +365,7 @@ mergeInto(LibraryManager.library, {
   // watcher's), a notice, who flies soldier 2.
   zeva_bridge_room__deps: ['$ZEVA'],
   zeva_bridge_room: function(code, role) {
+    ZEVA.following = UTF8ToString(role) !== 'host';
     if (Module.onRoom) Module.onRoom(UTF8ToString(code), UTF8ToString(role));
   },
 

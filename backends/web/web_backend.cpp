@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 #include "backends/web/dom_keys.h"
@@ -149,7 +150,14 @@ void WebBackend::pollKeys(KeyBuffer& keys, PollState state) {
   const bool idle = state.idle || (state.waiting && impl.options.fixedClock);
   if (idle && pageEvents.keys.empty()) {
     impl.presentIfChanged();
-    zeva_bridge_wait_for_key(kIdleWakeMilliseconds);
+    // A stage's work due sooner ends the wait then; the relay's lines end it at once.
+    int wait = kIdleWakeMilliseconds;
+    if (const auto due = stagesWorkAt()) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*due - WakeClock::now()).count();
+      wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, wait));
+    }
+    zeva_bridge_wait_for_key(wait);
     impl.lastYieldMs = zeva_bridge_now_ms();
     impl.throwIfClosed();
   } else {

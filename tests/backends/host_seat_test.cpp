@@ -131,5 +131,48 @@ TEST(HostSeat, HeadlessTheGuestsKeysComeOnlyAtAWait) {
   EXPECT_FALSE(seat.guestSeated());
 }
 
+TEST(HostSeat, TheGuestsStateIsToldAsItIs) {
+  LinesByHand link;
+  Person person;
+  std::optional<int> request;
+  std::vector<GuestState> told;
+  SeatHooks hooks;
+  hooks.guestRequest = [&] { return request; };
+  hooks.guestState = [&](GuestState state) { told.push_back(state); };
+  HostSeat seat(person, link, hooks);
+  KeyBuffer keys;
+  const auto read = [&](std::optional<int> asked, std::deque<std::string> coming) {
+    request = asked;
+    link.coming = std::move(coming);
+    seat.pollKeys(keys, {.waiting = true, .idle = true});
+    taken(keys);
+  };
+  read(std::nullopt, {});
+  read(std::nullopt, {"guest joined"});
+  read(kTurn, {});
+  read(std::nullopt, {"guest left"});
+  read(kTurn, {});
+  EXPECT_EQ(told, (std::vector<GuestState>{GuestState::Awaited, GuestState::Coming,
+                                           GuestState::Flying, GuestState::Left}));
+}
+
+TEST(HostSeat, AHostWaitingForAKeySendsWhatItHoldsAtOnce) {
+  LinesByHand link;
+  Person person;
+  SeatHooks hooks;
+  hooks.guestRequest = [] { return std::nullopt; };
+  HostSeat seat(person, link, hooks);
+  KeyBuffer keys;
+  seat.pollKeys(keys, {.waiting = true, .idle = true});
+  EXPECT_FALSE(seat.nextWorkAt());
+  seat.streamLine("t 1 0");
+  // Held back while the game runs, and due soon; sent at the wait that follows.
+  ASSERT_TRUE(seat.nextWorkAt());
+  EXPECT_LT(*seat.nextWorkAt(), WakeClock::now() + std::chrono::seconds(1));
+  seat.pollKeys(keys, {.waiting = true, .idle = true});
+  EXPECT_EQ(link.sent, std::vector<std::string>{"t 1 0"});
+  EXPECT_FALSE(seat.nextWorkAt());
+}
+
 }  // namespace
 }  // namespace zeva

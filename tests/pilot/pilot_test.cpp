@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -383,6 +384,51 @@ TEST(Pilot, TypesAtAPersonsPaceWhileTheSoundIsOn) {
   for (std::size_t i = 1; i < turnKeyTimes.size(); ++i) {
     EXPECT_GE(turnKeyTimes[i] - turnKeyTimes[i - 1], kInterval) << i;
   }
+}
+
+// Sleeps at every idle read until the stages above it have work, as the window does,
+// after the person's keys, one at each read. With nothing due nobody would ever wake it:
+// the run ends there.
+class SleepsUntilDue : public Backend {
+ public:
+  explicit SleepsUntilDue(std::vector<std::string> personKeys) : person_(std::move(personKeys)) {}
+  double now() override { return now_; }
+  void waitUntil(double units) override { now_ = std::max(now_, units); }
+  void pollKeys(KeyBuffer& keys, PollState state) override {
+    if (next_ < person_.size()) {
+      keys.press(person_[next_++]);
+      return;
+    }
+    now_ += 1;  // a read takes a little time, as in the window
+    if (!state.idle) return;
+    const auto due = stagesWorkAt();
+    if (!due) throw ProgramEnd(0);
+    // At least a unit on, however close the work: a late wake-up, as a real one is.
+    const double seconds = std::chrono::duration<double>(*due - WakeClock::now()).count();
+    if (seconds > 0) now_ += std::max(seconds * kUnitsPerSecond, 1.0);
+  }
+  void queueSound(double, int, int) override {}
+  void stopSound() override {}
+
+ private:
+  std::vector<std::string> person_;
+  std::size_t next_ = 0;
+  double now_ = 0;
+};
+
+TEST(Pilot, ABackEndThatSleepsUntilTheStagesHaveWorkStillHearsTheComputerType) {
+  SleepsUntilDue sleeper({"\r", "A", "N", "A", "\r"});
+  PilotBackend pilots(sleeper, kUnitsPerSecond / 12);
+  pilots.addPilot(flying(kSoldier2));
+  Machine machine(pilots, 12 * 3600.0);
+  Game game(machine);
+  pilots.attach(game);
+  std::string typed;
+  machine.keyboard.setKeyObserver([&](double, const std::string& key) { typed += key; });
+  EXPECT_THROW(runGame(game), ProgramEnd);
+  // The computer's name was typed to its end; the person's turn then waits for him.
+  EXPECT_EQ(typed, "\rANA\rCOMPUTADOR\r");
+  EXPECT_EQ(game.flow, Flow::KeyLoop);
 }
 
 // A soldier 1 helicopter attack over an empty field, with soldier 2's jet below.

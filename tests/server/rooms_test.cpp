@@ -261,8 +261,8 @@ TEST(RoomLimits, TheOneWhoBreaksALimitIsRefusedWithItsReason) {
          f.send(host, std::string(40, '\n'));
          f.send(host, std::string(40, '\n'));
          EXPECT_EQ(f.peer(host).closedWith, net::reason::kStreamTooLong);
-         // The followers hear why the room ended, not that the host left.
-         EXPECT_EQ(f.take(watcher).find("host left"), std::string::npos);
+         // The watchers learn why the room ended: not that the host left.
+         EXPECT_TRUE(f.take(watcher).ends_with("\n\nstream full\n"));
          EXPECT_EQ(f.peer(watcher).closedWith, net::reason::kStreamTooLong);
        }},
       {"code taken",

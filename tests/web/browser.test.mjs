@@ -1210,7 +1210,7 @@ test('a native guest joins the room a page hosts and plays the page\'s battle', 
     await page.waitForFunction(() => Module.zeva.ended, kNetWait);
     assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
     assert.equal(await exited(guest.child), 0, guest.errors);
-    assert.equal(guest.errors, '');
+    assert.equal(guest.errors, 'zeva: the host has ended the game\n');
     assert.equal(traceEnd(guest.folder).soldiers[1].name, 'BIA');
     // The guest's copy of the stream is the page's recording; the same screen, the same tones.
     assert.equal(readFileSync(join(guest.folder, 'stream.rec'), 'utf8'),

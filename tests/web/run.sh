@@ -24,4 +24,4 @@ bash "$source_dir/scripts/web.sh" build "$build_dir" > "$build_dir.log" 2>&1 ||
 cd "$here"
 ZEVA_SITE="$build_dir/site" ZEVA_NATIVE="$native" ZEVA_SERVER="$(dirname "$native")/zeva-server" \
   ZEVA_CHROMIUM="$chromium" \
-  node --test browser.test.mjs
+  node --test browser.test.mjs real_time.test.mjs
