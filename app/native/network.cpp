@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -116,6 +117,16 @@ std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const s
   }
 }
 
+bool roomIsWatchable(const net::RelayAddress& address) {
+  try {
+    ClientLink watcher(open(address, net::watchHello()));
+    helloAnswer(watcher, "watching", kHelloAnswerWait);
+    return true;
+  } catch (const NetworkError&) {
+    return false;
+  }
+}
+
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room) {
   using Network = Options::Network;
@@ -126,7 +137,17 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     const std::string token = guest ? readSeatToken(address.code) : std::string();
     auto link = std::make_unique<ClientLink>(
         open(address, guest ? net::joinHello(token) : net::watchHello()));
-    const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+    std::vector<std::string> words;
+    try {
+      words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+    } catch (const NetworkError& error) {
+      // The relay says the same of a room whose seat is another's; whoever may watch a
+      // room learns that it exists anyway.
+      if (!guest || !std::string(error.what()).ends_with(net::reason::kNoRoom)) throw;
+      if (!roomIsWatchable(address)) throw;
+      throw NetworkError("the seat of room " + address.code + " is taken; zeva --watch " +
+                         address.url() + " watches the game");
+    }
     if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
       keepSeatToken(address.code, words[2]);
     }
@@ -150,8 +171,9 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     address.host = "127.0.0.1";
     address.port = std::to_string(net::kDefaultPort);
     shownHost = localAddress();
-    out << "zeva: a relay runs in this program on port " << net::kDefaultPort
-        << " of every interface" << std::endl;
+    // Standard output carries only addresses.
+    std::cerr << "zeva: a relay runs in this program on port " << net::kDefaultPort
+              << " of every interface" << std::endl;
   } else {
     address = net::readRelayAddress(options.relayUrl);
     shownHost =
@@ -168,8 +190,12 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     }
     room = address.code;
     const std::string authority = shownHost + ":" + address.port;
-    out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << '\n'
-        << (address.secure ? "https://" : "http://") << authority << "/?join=" << room << std::endl;
+    out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << std::endl;
+    // The relay in this program serves no page.
+    if (!own) {
+      out << (address.secure ? "https://" : "http://") << authority << "/?join=" << room
+          << std::endl;
+    }
     return link;
   }
   throw NetworkError("the relay refused every room code drawn");

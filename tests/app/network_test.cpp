@@ -287,8 +287,12 @@ TEST_F(Network, AHostWithoutARelayRunsItsOwn) {
     GTEST_SKIP() << "port 7312 is taken here: " << hosting->err();
   }
   ASSERT_FALSE(url.empty()) << hosting->err();
-  EXPECT_EQ(hosting->lineStarting("zeva: "),
-            "zeva: a relay runs in this program on port 7312 of every interface");
+  // Standard output has the join address alone: the relay here serves no page.
+  EXPECT_EQ(readFile(hosting->path(".out")), url + "\n");
+  EXPECT_NE(
+      hosting->err().find("zeva: a relay runs in this program on port 7312 of every interface"),
+      std::string::npos)
+      << hosting->err();
   // The address is the local network's; loopback reaches the same relay.
   const std::string code = url.substr(url.rfind('/') + 1);
   auto joining = start("guest", {"--join", "ws://127.0.0.1:7312/" + code, "--script", "guest.txt"});
@@ -339,6 +343,25 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_NE(told.find(each.told), std::string::npos) << told;
   }
+}
+
+// The relay refuses a taken seat as it refuses a room that is not there; the room can be
+// watched, so the second guest is told so.
+TEST_F(Network, ASecondGuestIsToldTheSeatIsTakenAndHowToWatch) {
+  relay::RelayProcess relay;
+  write("guest.txt", kLongGuestScript);
+  auto hosting = host(relay);
+  const std::string url = hosting->lineStarting("ws://");
+  ASSERT_FALSE(url.empty()) << hosting->err();
+  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
+  ASSERT_TRUE(grows(at("guest.rec"), 20));
+  const std::string code = url.substr(url.rfind('/') + 1);
+  Game second(folder_, "second", {"--headless", "--join", url, "--script", "guest.txt"});
+  EXPECT_EQ(second.wait(), 1);
+  EXPECT_NE(second.err().find("the seat of room " + code + " is taken; zeva --watch " + url +
+                              " watches the game"),
+            std::string::npos)
+      << second.err();
 }
 
 // The network module's refusals cross into the program as NetworkError, its own message
