@@ -30,6 +30,7 @@ struct Options {
   enum class Network { None, Host, Join, Watch };
   Network network = Network::None;
   std::string relayUrl;  // ws://HOST:PORT for a host (empty: a relay of its own), else with /CODE
+  std::string caFile;    // --ca: the authorities that vouch for a wss:// relay (else the system's)
   bool help = false;
   bool version = false;
 };

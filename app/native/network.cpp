@@ -109,17 +109,20 @@ void keepSeatToken(const std::string& code, const std::string& token) {
   std::ofstream(path) << token << '\n';
 }
 
-std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello) {
+std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello,
+                                       const std::string& caFile) {
+  net::ClientSettings settings;
+  settings.caFile = caFile;
   try {
-    return std::make_unique<net::RelayClient>(address, hello);
+    return std::make_unique<net::RelayClient>(address, hello, settings);
   } catch (const net::RelayError& error) {
     throw NetworkError(error.what());
   }
 }
 
-bool roomIsWatchable(const net::RelayAddress& address) {
+bool roomIsWatchable(const net::RelayAddress& address, const std::string& caFile) {
   try {
-    ClientLink watcher(open(address, net::watchHello()));
+    ClientLink watcher(open(address, net::watchHello(), caFile));
     helloAnswer(watcher, "watching", kHelloAnswerWait);
     return true;
   } catch (const NetworkError&) {
@@ -136,7 +139,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     const bool guest = options.network == Network::Join;
     const std::string token = guest ? readSeatToken(address.code) : std::string();
     auto link = std::make_unique<ClientLink>(
-        open(address, guest ? net::joinHello(token) : net::watchHello()));
+        open(address, guest ? net::joinHello(token) : net::watchHello(), options.caFile));
     std::vector<std::string> words;
     try {
       words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
@@ -144,7 +147,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
       // The relay says the same of a room whose seat is another's; whoever may watch a
       // room learns that it exists anyway.
       if (!guest || !std::string(error.what()).ends_with(net::reason::kNoRoom)) throw;
-      if (!roomIsWatchable(address)) throw;
+      if (!roomIsWatchable(address, options.caFile)) throw;
       throw NetworkError("the seat of room " + address.code + " is taken; zeva --watch " +
                          address.url() + " watches the game");
     }
@@ -181,7 +184,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
   }
   for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
     address.code = net::drawRoomCode();
-    auto link = std::make_unique<ClientLink>(open(address, net::hostHello()));
+    auto link = std::make_unique<ClientLink>(open(address, net::hostHello(), options.caFile));
     try {
       helloAnswer(*link, "room", kHelloAnswerWait);
     } catch (const NetworkError& error) {
