@@ -1,10 +1,12 @@
 // Network games over loopback: a relay of the test's own, headless hosts, guests and
 // watchers as separate programs, and clients of the test's own where a program cannot
 // play the part (another build's host).
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,6 +324,16 @@ TEST_F(Network, AnotherBuildIsRefusedNamingBoth) {
 
 TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
   relay::RelayProcess relay;
+  // A relay that takes connections and never answers them.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string silentPort = std::to_string(ntohs(address.sin_port));
   const struct {
     std::vector<std::string> arguments;
     std::string told;
@@ -331,6 +343,10 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
       {{"--join", "http://127.0.0.1/ABCDEF"}, "ws://"},
       {{"--watch", "ws://127.0.0.1:" + relay.port() + "/ABCDEF"}, "refused: no such room"},
       {{"--watch", "ws://127.0.0.1:1/ABCDEF"}, "cannot reach the relay"},
+      {{"--watch", "wss://127.0.0.1:" + relay.port() + "/ABCDEF"}, "does not speak TLS"},
+      {{"--watch", "wss://127.0.0.1:" + relay.port() + "/ABCDEF", "--ca", "missing.pem"},
+       "cannot read the certificate authorities in 'missing.pem'"},
+      {{"--watch", "ws://127.0.0.1:" + silentPort + "/ABCDEF"}, "does not answer"},
       {{"--join", "ws://127.0.0.1:" + relay.port() + "/ABCDEF", "--scene", "2"}, "from the host"},
   };
   for (const auto& each : cases) {
@@ -343,6 +359,7 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_NE(told.find(each.told), std::string::npos) << told;
   }
+  close(silent);
 }
 
 // The relay refuses a taken seat as it refuses a room that is not there; the room can be
