@@ -65,7 +65,14 @@ int runProgram(const zeva::Options& options) {
       zeva::SdlOptions window{.fullscreen = !options.window,
                               .scale = options.scale.value_or(0),
                               .soldierInTime = soldierInTime};
-      if (!room.empty()) window.title = "ZEVA - " + room;
+      // Who you are: a guest's and a watcher's window say so.
+      if (options.network == zeva::Options::Network::Join) {
+        window.title = "ZEVA - you fly soldier 2, room " + room;
+      } else if (options.network == zeva::Options::Network::Watch) {
+        window.title = "ZEVA - watching room " + room;
+      } else if (!room.empty()) {
+        window.title = "ZEVA - " + room;
+      }
       if (options.network == zeva::Options::Network::Host) {
         *title = window.title + " (the computer flies soldier 2)";
         window.liveTitle = title;
