@@ -16,8 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The live replay plays this far behind the host, against the network's jitter.
-constexpr double kJitterSeconds = 0.15;
+// The live replay plays behind the host by the spread of its lines' lateness over the
+// last seconds, and a margin: never less than a host's grouping of its lines (it sends
+// what it has every 20 ms), never more than a ceiling.
+constexpr double kLeastBufferSeconds = 0.02;
+constexpr double kBufferMarginSeconds = 0.005;
+constexpr double kMostBufferSeconds = 0.15;
+constexpr double kLatenessMemorySeconds = 3;
+constexpr double kOneMessageSeconds = 0.001;
 // While the stream is awaited, the window is answered this often.
 constexpr auto kWindowListen = 10ms;
 constexpr auto kHeadlessListen = 200ms;
@@ -29,14 +35,33 @@ constexpr double kKeysPerSecond = 25;
 void LivePace::goLive(double streamUnits) {
   if (live_) return;
   live_ = true;
-  offset_ = window_.now() + kJitterSeconds * kUnitsPerSecond - streamUnits;
+  arrived(streamUnits);
   if (held_) window_.showFrame(*held_);
   held_.reset();
 }
 
 void LivePace::arrived(double streamUnits) {
-  if (live_)
-    offset_ = std::min(offset_, window_.now() + kJitterSeconds * kUnitsPerSecond - streamUnits);
+  if (!live_) return;
+  const double now = window_.now();
+  while (!recent_.empty() && recent_.front().at < now - kLatenessMemorySeconds * kUnitsPerSecond)
+    recent_.pop_front();
+  // Lines that come together are one message: its last line was sent when it was written,
+  // the earlier ones waited for it, which the host's grouping (the floor) covers.
+  if (!recent_.empty() && now - recent_.back().at < kOneMessageSeconds * kUnitsPerSecond) {
+    recent_.back().behind = std::min(recent_.back().behind, now - streamUnits);
+  } else {
+    recent_.push_back({now, now - streamUnits});
+  }
+  // The least late line of late shows the way through the network; those later by more
+  // than the buffer would come after their time.
+  double least = recent_.front().behind, most = least;
+  for (const Lateness& line : recent_) {
+    least = std::min(least, line.behind);
+    most = std::max(most, line.behind);
+  }
+  buffer_ = std::clamp(most - least + kBufferMarginSeconds * kUnitsPerSecond,
+                       kLeastBufferSeconds * kUnitsPerSecond, kMostBufferSeconds * kUnitsPerSecond);
+  offset_ = least + buffer_;
 }
 
 void LivePace::waitUntil(double units) {
@@ -139,7 +164,8 @@ bool Follower::take(RecordingReader& reader, std::chrono::milliseconds wait) {
     add(reader, *line);
     any = true;
     const auto& events = reader.recording().events;
-    if (hooks_.pace != nullptr && !events.empty()) {
+    // The last line (the end) has no time.
+    if (hooks_.pace != nullptr && !events.empty() && !reader.ended()) {
       hooks_.pace->arrived(static_cast<double>(events.back().clock) / kRecordedTicksPerUnit);
     }
   }

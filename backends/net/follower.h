@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +18,9 @@ namespace zeva {
 
 // Between a live replay and the window: until the replay has caught up with the
 // stream it shows and sounds nothing and waits for nothing (a late joiner catches up at
-// full speed, silently); from then on it plays the stream's times a short fixed buffer
-// behind the host, against the network's jitter.
+// full speed, silently); from then on it plays the stream's times a short buffer behind
+// the host, against the network's jitter: as long as the lines of the last few seconds
+// came late, between a floor and a ceiling.
 class LivePace : public Backend {
  public:
   explicit LivePace(Backend& window) : window_(window) {}
@@ -30,6 +32,8 @@ class LivePace : public Backend {
   // Live, a line of the stream's time `streamUnits` has come: it plays no later than a
   // buffer from now, however long the stream was quiet before.
   void arrived(double streamUnits);
+  // The buffer now, in units.
+  double buffer() const { return buffer_; }
 
   double now() override { return window_.now() - offset_; }
   void waitUntil(double units) override;
@@ -43,7 +47,14 @@ class LivePace : public Backend {
  private:
   Backend& window_;
   bool live_ = false;
-  double offset_ = 0;
+  double offset_ = 0;  // a stream time plays at this much later on the window's clock
+  double buffer_ = 0;
+  // Each recent line's lateness: when it came, and how far behind its stream time.
+  struct Lateness {
+    double at;
+    double behind;
+  };
+  std::deque<Lateness> recent_;
   // The machine's own screen, shown once the replay goes live: its spans stay valid for
   // the whole run.
   std::optional<Frame> held_;
