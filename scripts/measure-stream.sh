@@ -90,8 +90,12 @@ fi
 
 if [[ " $waits " == *" computers "* ]]; then
   host --cpu 1 --cpu 2
-  # Pointer moves keep the window awake while the computer types its names.
-  for _ in $(seq 100); do xdotool mousemove_relative 1 0; sleep 0.05; done
+  # Pointer moves keep the window awake for the computer, which waits for X events
+  # otherwise; they are no keys and change nothing in the stream.
+  (while :; do xdotool mousemove_relative 1 0; sleep 0.05; done) &
+  pids+=($!)
   ZEVA_MEASURE_SECONDS=$((seconds * 6)) measure "two computer pilots"
+  kill "${pids[-1]}"
+  unset 'pids[-1]'
   stop
 fi
