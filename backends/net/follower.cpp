@@ -40,9 +40,13 @@ void LivePace::goLive(double streamUnits) {
   held_.reset();
 }
 
-void LivePace::arrived(double streamUnits) {
+void LivePace::arrived(double streamUnits, bool atWait) {
   if (!live_) return;
   const double now = window_.now();
+  if (atWait && !recent_.empty()) {
+    offset_ = std::min(offset_, now - streamUnits + buffer_);
+    return;
+  }
   while (!recent_.empty() && recent_.front().at < now - kLatenessMemorySeconds * kUnitsPerSecond)
     recent_.pop_front();
   // Lines that come together are one message: its last line was sent when it was written,
@@ -166,13 +170,15 @@ bool Follower::take(RecordingReader& reader, std::chrono::milliseconds wait) {
     const auto& events = reader.recording().events;
     // The last line (the end) has no time.
     if (hooks_.pace != nullptr && !events.empty() && !reader.ended()) {
-      hooks_.pace->arrived(static_cast<double>(events.back().clock) / kRecordedTicksPerUnit);
+      hooks_.pace->arrived(static_cast<double>(events.back().clock) / kRecordedTicksPerUnit,
+                           atWait_);
     }
   }
   return any;
 }
 
 bool Follower::awaitLines(RecordingReader& reader, const Need& need) {
+  atWait_ = need.keyRead && need.waiting;
   // The guest's script answers the game's wait in his time, once the replay has
   // caught up with the host, who waits there for him.
   if (hooks_.guest && hooks_.script != nullptr && need.keyRead && need.waiting &&

@@ -30,8 +30,10 @@ class LivePace : public Backend {
   // later.
   void goLive(double streamUnits);
   // Live, a line of the stream's time `streamUnits` has come: it plays no later than a
-  // buffer from now, however long the stream was quiet before.
-  void arrived(double streamUnits);
+  // buffer from now, however long the stream was quiet before. Lines that end a wait for
+  // a key (`atWait`) leave the buffer as it is: they come when the host's wait lets them,
+  // and nothing flows behind them.
+  void arrived(double streamUnits, bool atWait = false);
   // The buffer now, in units.
   double buffer() const { return buffer_; }
 
@@ -111,6 +113,7 @@ class Follower : public LiveRecording {
   bool hostLeft_ = false;
   std::string endNotice_;
   std::optional<std::uint64_t> askedAt_;  // the step whose wait the script last answered
+  bool atWait_ = false;                   // the replay waits for the lines of a key wait
   double allowance_;                      // keys the relay still takes this second
   std::chrono::steady_clock::time_point allowanceTime_ = std::chrono::steady_clock::now();
 };

@@ -49,6 +49,11 @@ TEST(LivePace, TheBufferFollowsTheLatenessOfRecentLines) {
   EXPECT_NEAR((window.waitedFor - host) / kMs, 1 + 45, 0.1);
   // Seconds later that line is forgotten.
   EXPECT_NEAR(bufferAfter(window, pace, std::vector<double>(200, 1), host), 20, 0.1);
+  // A line that ends a wait for a key came when the host's wait let it: the buffer stays.
+  host += 20 * kMs;
+  window.clock = host + 60 * kMs;
+  pace.arrived(host, true);
+  EXPECT_NEAR(pace.buffer() / kMs, 20, 0.1);
   // A stalled network: no more than the ceiling.
   EXPECT_NEAR(bufferAfter(window, pace, {1, 1, 900}, host), 150, 0.1);
 }
