@@ -33,6 +33,7 @@ enum class OptionName {
   Match,
   Join,
   Watch,
+  Ca,
   Help,
   Version
 };
@@ -71,6 +72,8 @@ constexpr KnownOption kKnownOptions[] = {
      "the computer flying soldier 2 until someone comes"},
     {OptionName::Join, "--join", "URL", "join the network game at URL (ws://HOST:PORT/CODE)"},
     {OptionName::Watch, "--watch", "URL", "watch the network game at URL"},
+    {OptionName::Ca, "--ca", "FILE",
+     "trust the certificate authorities in FILE (PEM) for a wss:// relay"},
     {OptionName::Help, "--help", "", "show this help and leave"},
     {OptionName::Version, "--version", "", "show the version and leave"},
 };
@@ -203,6 +206,9 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       }
       break;
     }
+    case OptionName::Ca:
+      options.caFile = value;
+      break;
     case OptionName::Help:
       options.help = true;
       break;
@@ -222,7 +228,10 @@ std::string defaultOf(OptionName name) {
 
 void checkNetwork(const Options& options) {
   using Network = Options::Network;
-  if (options.network == Network::None) return;
+  if (options.network == Network::None) {
+    if (!options.caFile.empty()) throw OptionError("--ca is for --host, --join and --watch");
+    return;
+  }
   if (!options.replayPath.empty()) {
     throw OptionError("--replay plays a file; --host, --join and --watch play over the network");
   }

@@ -31,6 +31,7 @@ struct Options {
   Network network = Network::None;
   std::string relayUrl;  // ws://HOST:PORT for a host (empty: a relay of its own), else with /CODE
   bool match = false;    // --match: a host of a public room, unless a stranger's room waits
+  std::string caFile;    // --ca: the authorities that vouch for a wss:// relay (else the system's)
   bool help = false;
   bool version = false;
 };

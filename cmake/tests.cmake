@@ -5,7 +5,7 @@
 set(zeva_tests_machine zeva_machine zeva_backend_headless)
 set(zeva_tests_io zeva_io)
 set(zeva_tests_backends zeva_backend_headless zeva_backend_replay zeva_backend_net
-                        zeva_backend_web_keys zeva_io zeva_scenes)
+                        zeva_backend_web_keys zeva_io zeva_scenes zeva_game)
 set(zeva_tests_state zeva_game zeva_backend_headless)
 set(zeva_tests_game zeva_game zeva_backend_headless)
 set(zeva_tests_combat zeva_game zeva_backend_headless)

@@ -1,5 +1,7 @@
 #include "net/protocol.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <random>
 #include <stdexcept>
@@ -229,10 +231,13 @@ RelayAddress readRelayAddress(std::string_view url) {
   const std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   if (slash != std::string_view::npos) {
-    const std::string_view path = rest.substr(slash + 1);
-    if (!path.empty() && !isRoomCode(path))
+    // A code read aloud may be typed in small letters, as the page takes it.
+    std::string code(rest.substr(slash + 1));
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (!code.empty() && !isRoomCode(code))
       fail("the room code is six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ");
-    address.code = path;
+    address.code = code;
   }
   std::string_view port;
   if (authority.starts_with("[")) {

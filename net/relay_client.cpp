@@ -148,8 +148,16 @@ struct Link final : RelayClient::Connection {
           }
           layer.set_verify_callback(asio::ssl::host_name_verification(address.host));
           layer.async_handshake(asio::ssl::stream_base::client, [&](error_code shaken) {
-            if (shaken) return void(failure = shaken);
-            upgrade();
+            if (!shaken) return upgrade();
+            failure = shaken;
+            // Any other failure of the handshake is a relay that answers without TLS.
+            const bool untrusted = shaken.category() == asio::error::get_ssl_category() &&
+                                   ERR_GET_REASON(static_cast<unsigned long>(shaken.value())) ==
+                                       SSL_R_CERTIFICATE_VERIFY_FAILED;
+            if (!untrusted) {
+              step = "the relay at " + address.url() + " does not speak TLS (wss://); ws:// " +
+                     "may reach it";
+            }
           });
         } else {
           upgrade();
@@ -157,6 +165,10 @@ struct Link final : RelayClient::Connection {
       });
     });
     context.run();
+    // Connected or not, nothing came back in time.
+    if (failure == beast::error::timeout) {
+      throw RelayError("the relay at " + address.url() + " does not answer");
+    }
     if (failure) throw RelayError(step + ": " + failure.message());
     context.restart();
     stream.expires_never();

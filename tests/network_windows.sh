@@ -51,21 +51,20 @@ code="${url##*/}"
 guest=$!
 pids+=($guest)
 
-# Both windows bear the room's code: the host's opened first.
-window_besides() {
+# Both windows bear the room's code; the guest's says who he is.
+window_named() {
   local window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name "^ZEVA - $code" 2>/dev/null |
-      grep -vx "${1:-none}" | head -n 1) || true
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window titled 'ZEVA - $code' for $2"
+  [ -n "$window" ] || fail "no window titled '$1' for $2"
   echo "$window"
 }
 for _ in $(seq 100); do grep -q 'has joined' host.err 2>/dev/null && break; sleep 0.1; done
-host_window=$(window_besides "" host)
-guest_window=$(window_besides "$host_window" guest)
+host_window=$(window_named "^ZEVA - $code" host)
+guest_window=$(window_named "^ZEVA - you fly soldier 2, room $code\$" guest)
 xdotool windowmove "$guest_window" 700 0
 on() {
   local window="$1"

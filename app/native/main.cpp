@@ -47,6 +47,14 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
   frontEnd.realTime = !options.headless;
   std::string room = std::move(readyRoom);
   const auto title = std::make_shared<std::string>();
+  // Who you are: a guest's and a watcher's window say so.
+  const auto windowTitle = [&] {
+    if (options.network == zeva::Options::Network::Join) {
+      return "ZEVA - you fly soldier 2, room " + room;
+    }
+    if (options.network == zeva::Options::Network::Watch) return "ZEVA - watching room " + room;
+    return "ZEVA - " + room;
+  };
   if (options.network != zeva::Options::Network::None) {
     frontEnd.connectRelay = [&] {
       return ready ? std::move(ready) : zeva::connectToRoom(options, std::cout, room);
@@ -59,7 +67,7 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
     // A guest's or a watcher's window keeps the end's word in its title until a key.
     if (!options.headless) {
       frontEnd.lastWord = [&](const std::string& word) {
-        *title = "ZEVA - " + room + " - " + word + " (any key closes the window)";
+        *title = windowTitle() + " - " + word + " (any key closes the window)";
       };
     }
   }
@@ -75,8 +83,8 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
       zeva::SdlOptions window{.fullscreen = !options.window,
                               .scale = options.scale.value_or(0),
                               .soldierInTime = soldierInTime};
-      if (!room.empty()) window.title = "ZEVA - " + room;
       if (!room.empty()) {
+        window.title = windowTitle();
         if (title->empty()) *title = window.title;
         window.liveTitle = title;
       }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -111,19 +112,43 @@ void keepSeatToken(const std::string& code, const std::string& token) {
   std::ofstream(path) << token << '\n';
 }
 
-std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello) {
+std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello,
+                                       const std::string& caFile) {
+  net::ClientSettings settings;
+  settings.caFile = caFile;
   try {
-    return std::make_unique<net::RelayClient>(address, hello);
+    return std::make_unique<net::RelayClient>(address, hello, settings);
   } catch (const net::RelayError& error) {
     throw NetworkError(error.what());
   }
 }
 
-std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool guest) {
+bool roomIsWatchable(const net::RelayAddress& address, const std::string& caFile) {
+  try {
+    ClientLink watcher(open(address, net::watchHello(), caFile));
+    helloAnswer(watcher, "watching", kHelloAnswerWait);
+    return true;
+  } catch (const NetworkError&) {
+    return false;
+  }
+}
+
+std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool guest,
+                                       const std::string& caFile) {
   const std::string token = guest ? readSeatToken(address.code) : std::string();
   auto link = std::make_unique<ClientLink>(
-      open(address, guest ? net::joinHello(token) : net::watchHello()));
-  const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+      open(address, guest ? net::joinHello(token) : net::watchHello(), caFile));
+  std::vector<std::string> words;
+  try {
+    words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+  } catch (const NetworkError& error) {
+    // The relay says the same of a room whose seat is another's; whoever may watch a
+    // room learns that it exists anyway.
+    if (!guest || !std::string(error.what()).ends_with(net::reason::kNoRoom)) throw;
+    if (!roomIsWatchable(address, caFile)) throw;
+    throw NetworkError("the seat of room " + address.code + " is taken; zeva --watch " +
+                       address.url() + " watches the game");
+  }
   if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
     keepSeatToken(address.code, words[2]);
   }
@@ -165,7 +190,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     room = address.code;
     const bool guest = options.network == Network::Join;
     if (guest && matchedSeat && matchedRoom == address.code) return std::move(matchedSeat);
-    return joinOrWatch(address, guest);
+    return joinOrWatch(address, guest, options.caFile);
   }
   net::RelayAddress address;
   std::string shownHost;
@@ -185,8 +210,9 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     address.host = "127.0.0.1";
     address.port = std::to_string(net::kDefaultPort);
     shownHost = localAddress();
-    out << "zeva: a relay runs in this program on port " << net::kDefaultPort
-        << " of every interface" << std::endl;
+    // Standard output carries only addresses.
+    std::cerr << "zeva: a relay runs in this program on port " << net::kDefaultPort
+              << " of every interface" << std::endl;
   } else {
     address = net::readRelayAddress(options.relayUrl);
     shownHost =
@@ -195,7 +221,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
   for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
     address.code = net::drawRoomCode();
     auto link = std::make_unique<ClientLink>(
-        open(address, options.match ? net::matchHello() : net::hostHello()));
+        open(address, options.match ? net::matchHello() : net::hostHello(), options.caFile));
     try {
       if (!options.match) {
         helloAnswer(*link, "room", kHelloAnswerWait);
@@ -204,13 +230,13 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
         net::RelayAddress stranger = address;
         stranger.code = *code;
         try {
-          matchedSeat = joinOrWatch(stranger, true);
+          matchedSeat = joinOrWatch(stranger, true, options.caFile);
         } catch (const NetworkError& error) {
           if (std::string(error.what()).ends_with(net::reason::kNoRoom)) continue;
           throw;
         }
         room = matchedRoom = *code;
-        out << "zeva: you fly soldier 2 against a stranger in room " << room << std::endl;
+        std::cerr << "zeva: you fly soldier 2 against a stranger in room " << room << std::endl;
         return nullptr;
       }
     } catch (const NetworkError& error) {
@@ -219,11 +245,15 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     }
     room = address.code;
     if (options.match) {
-      out << "zeva: waiting for someone; the computer flies soldier 2" << std::endl;
+      std::cerr << "zeva: waiting for someone; the computer flies soldier 2" << std::endl;
     }
     const std::string authority = shownHost + ":" + address.port;
-    out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << '\n'
-        << (address.secure ? "https://" : "http://") << authority << "/?join=" << room << std::endl;
+    out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << std::endl;
+    // The relay in this program serves no page.
+    if (!own) {
+      out << (address.secure ? "https://" : "http://") << authority << "/?join=" << room
+          << std::endl;
+    }
     return link;
   }
   throw NetworkError("the relay refused every room code drawn");

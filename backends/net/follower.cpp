@@ -16,8 +16,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The live replay plays this far behind the host, against the network's jitter.
-constexpr double kJitterSeconds = 0.15;
+// The live replay plays behind the host by the spread of its lines' lateness over the
+// last seconds, and a margin: never less than a host's grouping of its lines (it sends
+// what it has every 20 ms), never more than a ceiling.
+constexpr double kLeastBufferSeconds = 0.02;
+constexpr double kBufferMarginSeconds = 0.005;
+constexpr double kMostBufferSeconds = 0.15;
+constexpr double kLatenessMemorySeconds = 3;
+constexpr double kOneMessageSeconds = 0.001;
 constexpr auto kHeadlessListen = 200ms;
 // The guest keeps below the relay's keys per second, or the relay closes on him.
 constexpr double kKeysPerSecond = 25;
@@ -33,14 +39,37 @@ constexpr const char* kStreamFull = "the relay has ended the room: its stream is
 void LivePace::goLive(double streamUnits) {
   if (live_) return;
   live_ = true;
-  offset_ = window_.now() + kJitterSeconds * kUnitsPerSecond - streamUnits;
+  arrived(streamUnits);
   if (held_) window_.showFrame(*held_);
   held_.reset();
 }
 
-void LivePace::arrived(double streamUnits) {
-  if (live_)
-    offset_ = std::min(offset_, window_.now() + kJitterSeconds * kUnitsPerSecond - streamUnits);
+void LivePace::arrived(double streamUnits, bool atWait) {
+  if (!live_) return;
+  const double now = window_.now();
+  if (atWait && !recent_.empty()) {
+    offset_ = std::min(offset_, now - streamUnits + buffer_);
+    return;
+  }
+  while (!recent_.empty() && recent_.front().at < now - kLatenessMemorySeconds * kUnitsPerSecond)
+    recent_.pop_front();
+  // Lines that come together are one message: its last line was sent when it was written,
+  // the earlier ones waited for it, which the host's grouping (the floor) covers.
+  if (!recent_.empty() && now - recent_.back().at < kOneMessageSeconds * kUnitsPerSecond) {
+    recent_.back().behind = std::min(recent_.back().behind, now - streamUnits);
+  } else {
+    recent_.push_back({now, now - streamUnits});
+  }
+  // The least late line of late shows the way through the network; those later by more
+  // than the buffer would come after their time.
+  double least = recent_.front().behind, most = least;
+  for (const Lateness& line : recent_) {
+    least = std::min(least, line.behind);
+    most = std::max(most, line.behind);
+  }
+  buffer_ = std::clamp(most - least + kBufferMarginSeconds * kUnitsPerSecond,
+                       kLeastBufferSeconds * kUnitsPerSecond, kMostBufferSeconds * kUnitsPerSecond);
+  offset_ = least + buffer_;
 }
 
 void LivePace::waitUntil(double units) {
@@ -149,14 +178,17 @@ bool Follower::take(RecordingReader& reader, std::chrono::milliseconds wait) {
     add(reader, *line);
     any = true;
     const auto& events = reader.recording().events;
-    if (hooks_.pace != nullptr && !events.empty()) {
-      hooks_.pace->arrived(static_cast<double>(events.back().clock) / kRecordedTicksPerUnit);
+    // The last line (the end) has no time.
+    if (hooks_.pace != nullptr && !events.empty() && !reader.ended()) {
+      hooks_.pace->arrived(static_cast<double>(events.back().clock) / kRecordedTicksPerUnit,
+                           atWait_);
     }
   }
   return any;
 }
 
 bool Follower::awaitLines(RecordingReader& reader, const Need& need) {
+  atWait_ = need.keyRead && need.waiting;
   // The guest's script answers the game's wait in his time, once the replay has
   // caught up with the host, who waits there for him.
   if (hooks_.guest && hooks_.script != nullptr && need.keyRead && need.waiting &&

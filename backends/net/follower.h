@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +18,9 @@ namespace zeva {
 
 // Between a live replay and the window: until the replay has caught up with the
 // stream it shows and sounds nothing and waits for nothing (a late joiner catches up at
-// full speed, silently); from then on it plays the stream's times a short fixed buffer
-// behind the host, against the network's jitter.
+// full speed, silently); from then on it plays the stream's times a short buffer behind
+// the host, against the network's jitter: as long as the lines of the last few seconds
+// came late, between a floor and a ceiling.
 class LivePace : public Stage {
  public:
   explicit LivePace(Backend& window) : Stage(window), window_(window) {}
@@ -28,8 +30,12 @@ class LivePace : public Stage {
   // later.
   void goLive(double streamUnits);
   // Live, a line of the stream's time `streamUnits` has come: it plays no later than a
-  // buffer from now, however long the stream was quiet before.
-  void arrived(double streamUnits);
+  // buffer from now, however long the stream was quiet before. Lines that end a wait for
+  // a key (`atWait`) leave the buffer as it is: they come when the host's wait lets them,
+  // and nothing flows behind them.
+  void arrived(double streamUnits, bool atWait = false);
+  // The buffer now, in units.
+  double buffer() const { return buffer_; }
 
   double now() override { return window_.now() - offset_; }
   void waitUntil(double units) override;
@@ -45,7 +51,14 @@ class LivePace : public Stage {
  private:
   Backend& window_;
   bool live_ = false;
-  double offset_ = 0;
+  double offset_ = 0;  // a stream time plays at this much later on the window's clock
+  double buffer_ = 0;
+  // Each recent line's lateness: when it came, and how far behind its stream time.
+  struct Lateness {
+    double at;
+    double behind;
+  };
+  std::deque<Lateness> recent_;
   // The machine's own screen, shown once the replay goes live: its spans stay valid for
   // the whole run.
   std::optional<Frame> held_;
@@ -103,6 +116,7 @@ class Follower : public LiveRecording {
   bool streamFull_ = false;
   std::string endNotice_;
   std::optional<std::uint64_t> askedAt_;  // the step whose wait the script last answered
+  bool atWait_ = false;                   // the replay waits for the lines of a key wait
   double allowance_;                      // keys the relay still takes this second
   std::chrono::steady_clock::time_point allowanceTime_ = std::chrono::steady_clock::now();
 };

@@ -8,6 +8,18 @@
 
 namespace zeva {
 
+namespace {
+// A follower learns that the steps before a line are complete only from the line: in a
+// stretch with nothing to show (a wait with sound, a tune), a line at least this often
+// of the game's clock lets it play them on.
+constexpr std::int64_t kQuietTicks =
+    static_cast<std::int64_t>(0.1 * kUnitsPerSecond * kRecordedTicksPerUnit);
+// While the picture changes, a line at most this often: a host sends what it has 50
+// times a second, so finer lines would reach a follower no sooner.
+constexpr std::int64_t kFrameTicks =
+    static_cast<std::int64_t>(kUnitsPerSecond * kRecordedTicksPerUnit / 50);
+}  // namespace
+
 RecordingBackend::RecordingBackend(Backend& player, const std::string& path,
                                    const RecordingHeader& header, LineSink stream)
     : player_(player), path_(path), stream_(std::move(stream)) {
@@ -43,6 +55,7 @@ RecordingBackend::~RecordingBackend() {
 void RecordingBackend::beginStep() {
   ++step_;
   clockReadThisStep_ = false;
+  waitedUntil_.reset();
   if (sortieDigest_) {
     if (auto digest = sortieDigest_())
       write(RecordedEvent::Kind::Digest, {}, 0, std::move(*digest));
@@ -51,9 +64,8 @@ void RecordingBackend::beginStep() {
 
 double RecordingBackend::readClock() {
   if (!clockReadThisStep_ && !finished_) {
-    // Rounded up, so that a reading after waitUntil(units) is never below units.
-    const auto ticks = static_cast<std::int64_t>(std::ceil(player_.now() * kRecordedTicksPerUnit));
-    clock_ = std::max(clock_, ticks);
+    derivedClock_ = derivedReading(clock_, waitedUntil_);
+    clock_ = std::max(clock_, ticksAtOrAfter(player_.now()));
     clockReadThisStep_ = true;
   }
   return static_cast<double>(clock_) / kRecordedTicksPerUnit;
@@ -62,19 +74,31 @@ double RecordingBackend::readClock() {
 double RecordingBackend::now() {
   const bool fresh = !clockReadThisStep_ && !finished_;
   const double time = readClock();
-  if (fresh) write(RecordedEvent::Kind::Clock);
+  if (fresh) readingLine(false);
   return time;
+}
+
+void RecordingBackend::readingLine(bool needed) {
+  const std::int64_t sinceLine = clock_ - clockWritten_;
+  if (needed || clock_ != derivedClock_ || (frameSinceLine_ && sinceLine >= kFrameTicks) ||
+      sinceLine >= kQuietTicks) {
+    write(RecordedEvent::Kind::Clock);
+  }
 }
 
 void RecordingBackend::waitUntil(double units) {
   beginStep();
+  waitedUntil_ = units;
   player_.waitUntil(units);
 }
 
 void RecordingBackend::pollKeys(KeyBuffer& keys, PollState state) {
   beginStep();
   if (markWaits_ && state.waiting && writtenSinceMark_ && stepWritten_ < step_) {
-    now();
+    if (!clockReadThisStep_ && !finished_) {
+      readClock();
+      readingLine(true);
+    }
     writtenSinceMark_ = false;
   }
   const std::size_t before = keys.pending();
@@ -115,6 +139,7 @@ void RecordingBackend::write(RecordedEvent::Kind kind, std::vector<std::string> 
   const std::string line = eventLine(event, clockWritten_);
   stepWritten_ = step_;
   clockWritten_ = clock_;
+  frameSinceLine_ = false;
   writtenSinceMark_ = true;
   emit(line);
 }

@@ -15,7 +15,9 @@ namespace zeva {
 // Passes everything on to the back end that plays, and writes to a file, as the game
 // goes, each clock reading and each key the game is given, so that ReplayBackend can
 // give the game the same. Each line is on disk before the game goes on, so a killed
-// program leaves a recording that replays up to there.
+// program leaves a recording that replays up to there. A reading the replay can derive
+// is left out while the picture stands still, but for one line in every quiet stretch
+// of the game's clock, so that those who follow a stream keep its pace.
 class RecordingBackend : public Backend {
  public:
   // Every line, as it is written, also goes to `stream` when there is one (a network
@@ -33,7 +35,10 @@ class RecordingBackend : public Backend {
   void pollKeys(KeyBuffer& keys, PollState state) override;
   void queueSound(double start, int frequency, int units) override;
   void stopSound() override;
-  void showFrame(const Frame& frame) override { player_.showFrame(frame); }
+  void showFrame(const Frame& frame) override {
+    frameSinceLine_ = true;
+    player_.showFrame(frame);
+  }
   void present() override { player_.present(); }
   void silentAnimationStep() override { player_.silentAnimationStep(); }
 
@@ -53,6 +58,9 @@ class RecordingBackend : public Backend {
  private:
   void beginStep();
   double readClock();
+  // The game reads the clock at this step for the first time: writes it unless the
+  // replay can do without it.
+  void readingLine(bool needed);
   // One line, stamped with the current step and clock.
   void write(RecordedEvent::Kind kind, std::vector<std::string> keys = {}, int status = 0,
              std::string digest = {});
@@ -66,6 +74,9 @@ class RecordingBackend : public Backend {
   std::int64_t clock_ = 0;         // the last reading, in recorded ticks
   std::int64_t clockWritten_ = 0;
   bool clockReadThisStep_ = false;
+  std::optional<double> waitedUntil_;  // this step's wait; none at a keyboard read
+  std::int64_t derivedClock_ = 0;      // what a replay derives for this step's reading
+  bool frameSinceLine_ = false;
   bool finished_ = false;
   LineSink stream_;
   std::function<std::optional<std::string>()> sortieDigest_;

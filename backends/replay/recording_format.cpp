@@ -118,10 +118,17 @@ struct RecordingReader::State {
     ++lineNumber;
     if (line.ends_with('\r')) line.remove_suffix(1);  // saved by an editor on Windows
     if (lineNumber == 1) {
-      if (line != kRecordingFirstLine) {
+      const auto words = wordsOf(line);
+      const auto format = words.size() == 2 && words[0] == kRecordingFirstWord
+                              ? wholeOf<int>(words[1])
+                              : std::nullopt;
+      if (!format || *format < 1 || *format > kRecordingFormat ||
+          line != std::string(kRecordingFirstWord) + " " + std::to_string(*format)) {
         fail(1, "not a recording of this version (its first line must be \"" +
-                    std::string(kRecordingFirstLine) + "\")");
+                    std::string(kRecordingFirstWord) + " " + std::to_string(kRecordingFormat) +
+                    "\")");
       }
+      recording.header.format = *format;
       return;
     }
     const auto words = wordsOf(line);
@@ -258,8 +265,18 @@ std::optional<std::string> keyOfWord(std::string_view word) {
   return key;
 }
 
+std::int64_t ticksAtOrAfter(double units) {
+  return static_cast<std::int64_t>(std::ceil(units * kRecordedTicksPerUnit));
+}
+
+std::int64_t derivedReading(std::int64_t lastTicks, std::optional<double> waitedUntil) {
+  return waitedUntil ? std::max(lastTicks, ticksAtOrAfter(*waitedUntil)) : lastTicks;
+}
+
+bool isEventLine(std::string_view line) { return isEventWord(line.substr(0, line.find(' '))); }
+
 std::string headerText(const RecordingHeader& header) {
-  std::string text(kRecordingFirstLine);
+  std::string text = std::string(kRecordingFirstWord) + " " + std::to_string(header.format);
   text += "\nclock " + std::to_string(static_cast<long>(header.startSecondsOfDay));
   text += "\nscene " + (header.scene ? std::to_string(*header.scene) : std::string("any"));
   text += header.muted ? "\nsound off\n" : "\nsound on\n";

@@ -15,11 +15,23 @@ namespace zeva {
 // A recording of a run: the settings it started with and, step by step, every clock
 // reading the game made and every key it was given. A step is one call of the back
 // end that lets time pass (a wait or a keyboard read); time stands still in between.
-inline constexpr std::string_view kRecordingFirstLine = "zeva-recording 1";
+// The first line names the format. Format 1 holds every reading; format 2 leaves out
+// those a replay can derive (see derivedReading).
+inline constexpr std::string_view kRecordingFirstWord = "zeva-recording";
+inline constexpr int kRecordingFormat = 2;  // the one written
 // Clock readings are kept in thousandths of a Speaker unit (about 1.7 microseconds).
 inline constexpr double kRecordedTicksPerUnit = 1000.0;
 
+// A time in recorded ticks, rounded up, so that a reading after waitUntil(units) is never
+// below units.
+std::int64_t ticksAtOrAfter(double units);
+// What the game reads from a clock that stood still since the last reading `lastTicks`
+// but for the step's wait (none at a keyboard read): the reading a format-2 recording
+// leaves out.
+std::int64_t derivedReading(std::int64_t lastTicks, std::optional<double> waitedUntil);
+
 struct RecordingHeader {
+  int format = kRecordingFormat;
   double startSecondsOfDay = 0;  // whole seconds
   std::optional<int> scene;      // every sortie over this scene
   bool muted = false;            // the sound factor starts at 0
@@ -65,6 +77,9 @@ class ReplayError : public BadInput {
  public:
   using BadInput::BadInput;
 };
+
+// An event's line (not a setting's): its first word.
+bool isEventLine(std::string_view line);
 
 // The text of each part of a recording, one line each with its line feed.
 std::string headerText(const RecordingHeader& header);

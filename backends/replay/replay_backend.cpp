@@ -1,5 +1,6 @@
 #include "backends/replay/replay_backend.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "machine/errors.h"
@@ -91,6 +92,7 @@ void ReplayBackend::beginStep(StepKind kind, KeyBuffer* keys) {
       }
       for (const std::string& key : event.keys) keys->press(key);
     }
+    ticks_ = event.clock;
     clock_ = static_cast<double>(event.clock) / kRecordedTicksPerUnit;
     clockThisStep_ = true;
     ++next_;
@@ -111,19 +113,36 @@ void ReplayBackend::beginStep(StepKind kind, KeyBuffer* keys) {
 
 double ReplayBackend::now() {
   if (clockThisStep_ || over_) return clock_;
+  // A step is complete once a later line has come; the killed program's last is not.
   if (usedUp()) endOfCutRecording();
-  mismatch("the game reads the clock where the recorded game did not");
+  if (recording().header.format < 2) {
+    mismatch("the game reads the clock where the recorded game did not");
+  }
+  ticks_ = derivedReading(ticks_, waitedUntil_);
+  clock_ = static_cast<double>(ticks_) / kRecordedTicksPerUnit;
+  clockThisStep_ = true;
+  return clock_;
 }
 
-void ReplayBackend::waitUntil(double /*units*/) {
+void ReplayBackend::waitUntil(double units) {
   awaitStep(StepKind::Wait, false);
   beginStep(StepKind::Wait, nullptr);
+  waitedUntil_ = units;
+  // A step without a reading waited as long in the recorded run: the window does too.
+  if (player_ != nullptr && !clockThisStep_ && recording().header.format >= 2) {
+    try {
+      player_->waitUntil(std::max(clock_, units));
+    } catch (const ProgramEnd&) {
+      endedFromOutside();
+    }
+  }
 }
 
 void ReplayBackend::pollKeys(KeyBuffer& buffer, PollState state) {
   awaitStep(StepKind::KeyRead, state.waiting);
   if (usedUp() && state.waiting) endOfCutRecording();
   beginStep(StepKind::KeyRead, &buffer);
+  waitedUntil_.reset();
   if (player_ == nullptr) return;
   // The window goes on answering: it presents, and closing it ends the program.
   try {

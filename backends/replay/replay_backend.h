@@ -86,6 +86,8 @@ class ReplayBackend : public Backend {
   std::size_t next_ = 0;  // the next event
   std::uint64_t step_ = 0;
   double clock_ = 0;
+  std::int64_t ticks_ = 0;             // clock_ in recorded ticks
+  std::optional<double> waitedUntil_;  // this step's wait; none at a keyboard read
   bool clockThisStep_ = false;
   bool over_ = false;
   // The window's keys go here and are dropped, Esc excepted.

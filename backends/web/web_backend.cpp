@@ -35,6 +35,10 @@ constexpr double kSpinMilliseconds = 6;
 constexpr double kFrameMilliseconds = 1000.0 / 60;
 // A wait for a key wakes at least this often, though a key wakes it at once.
 constexpr int kIdleWakeMilliseconds = 250;
+// As in the window, the time just after a wait is the deadline it waited for, unless the
+// page is this far behind it: sounds queued one after another touch, and a recording
+// can leave such a reading out.
+constexpr double kCatchUpUnits = 0.02 * kUnitsPerSecond;
 
 // What the page's handlers reach while the game sleeps.
 struct PageEvents {
@@ -90,7 +94,9 @@ struct WebBackend::Impl {
 
   WebOptions options;
   double startMs;
-  double virtualUnits = 0;  // the page's time under fixedClock
+  double virtualUnits = 0;     // the page's time under fixedClock
+  double reachedDeadline = 0;  // the latest time a wait in real time waited for
+  double reportedTime = 0;     // the game's time never runs backwards
   double lastYieldMs = 0;
   // The last frame the game handed over, and whether the canvas shows it.
   std::array<std::uint8_t, Frame::kPixels> frameIndices{};
@@ -124,7 +130,12 @@ void WebBackend::showFrame(const Frame& frame) {
 }
 
 double WebBackend::now() {
-  return impl_->options.fixedClock ? impl_->virtualUnits : impl_->realUnits();
+  Impl& impl = *impl_;
+  if (impl.options.fixedClock) return impl.virtualUnits;
+  const double real = impl.realUnits();
+  const double time = real - impl.reachedDeadline < kCatchUpUnits ? impl.reachedDeadline : real;
+  impl.reportedTime = std::max(impl.reportedTime, time);
+  return impl.reportedTime;
 }
 
 void WebBackend::waitUntil(double units) {
@@ -136,6 +147,7 @@ void WebBackend::waitUntil(double units) {
     return;
   }
   impl.sleepUntilMs(impl.startMs + units / kUnitsPerSecond * 1000.0);
+  impl.reachedDeadline = std::max(impl.reachedDeadline, units);
 }
 
 void WebBackend::pollKeys(KeyBuffer& keys, PollState state) {

@@ -1,10 +1,12 @@
 // Network games over loopback: a relay of the test's own, headless hosts, guests and
 // watchers as separate programs, and clients of the test's own where a program cannot
 // play the part (another build's host).
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,9 +98,17 @@ class Game {
   }
   // The first line of its output that starts with `prefix`, waiting for it.
   std::string lineStarting(std::string_view prefix, std::chrono::seconds within = 20s) {
+    return firstLineStarting(".out", prefix, within);
+  }
+  // The same of its standard error.
+  std::string errLineStarting(std::string_view prefix, std::chrono::seconds within = 20s) {
+    return firstLineStarting(".err", prefix, within);
+  }
+  std::string firstLineStarting(const std::string& suffix, std::string_view prefix,
+                                std::chrono::seconds within) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::istringstream out(readFile(path(".out")));
+      std::istringstream out(readFile(path(suffix)));
       for (std::string line; std::getline(out, line);) {
         if (line.starts_with(prefix)) return line;
       }
@@ -288,8 +298,12 @@ TEST_F(Network, AHostWithoutARelayRunsItsOwn) {
     GTEST_SKIP() << "port 7312 is taken here: " << hosting->err();
   }
   ASSERT_FALSE(url.empty()) << hosting->err();
-  EXPECT_EQ(hosting->lineStarting("zeva: "),
-            "zeva: a relay runs in this program on port 7312 of every interface");
+  // Standard output has the join address alone: the relay here serves no page.
+  EXPECT_EQ(readFile(hosting->path(".out")), url + "\n");
+  EXPECT_NE(
+      hosting->err().find("zeva: a relay runs in this program on port 7312 of every interface"),
+      std::string::npos)
+      << hosting->err();
   // The address is the local network's; loopback reaches the same relay.
   const std::string code = url.substr(url.rfind('/') + 1);
   auto joining = start("guest", {"--join", "ws://127.0.0.1:7312/" + code, "--script", "guest.txt"});
@@ -302,13 +316,14 @@ TEST_F(Network, TwoStrangersMatchedPlayOneBattle) {
   relay::RelayProcess relay;
   const std::string url = "ws://127.0.0.1:" + relay.port();
   auto first = start("host", {"--match", url, "--script", "host.txt"});
-  EXPECT_EQ(first->lineStarting("zeva: "),
+  EXPECT_EQ(first->errLineStarting("zeva: waiting"),
             "zeva: waiting for someone; the computer flies soldier 2")
       << first->err();
   const std::string room = first->lineStarting("ws://");
   auto second = start("guest", {"--match", url, "--script", "guest.txt"});
-  EXPECT_EQ(second->lineStarting("zeva: "), "zeva: you fly soldier 2 against a stranger in room " +
-                                                room.substr(room.rfind('/') + 1))
+  EXPECT_EQ(
+      second->errLineStarting("zeva: you fly"),
+      "zeva: you fly soldier 2 against a stranger in room " + room.substr(room.rfind('/') + 1))
       << second->err();
   EXPECT_EQ(first->wait(), 0) << first->err();
   EXPECT_EQ(second->wait(), 0) << second->err();
@@ -329,7 +344,7 @@ TEST_F(Network, AStaleRoomCostsAMatcherOneMoreTry) {
   lost.stop(SIGKILL);
   const std::string url = "ws://127.0.0.1:" + relay.port();
   auto first = start("host", {"--match", url, "--script", "host.txt"});
-  EXPECT_EQ(first->lineStarting("zeva: "),
+  EXPECT_EQ(first->errLineStarting("zeva: waiting"),
             "zeva: waiting for someone; the computer flies soldier 2")
       << first->err();
   auto second = start("guest", {"--match", url, "--script", "guest.txt"});
@@ -360,6 +375,16 @@ TEST_F(Network, AnotherBuildIsRefusedNamingBoth) {
 TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
   relay::RelayProcess relay;
   relay::RelayProcess withoutDirectory({"--directory", "redis://127.0.0.1:1"});
+  // A relay that takes connections and never answers them.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string silentPort = std::to_string(ntohs(address.sin_port));
   const struct {
     std::vector<std::string> arguments;
     std::string told;
@@ -369,6 +394,10 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
       {{"--join", "http://127.0.0.1/ABCDEF"}, "ws://"},
       {{"--watch", "ws://127.0.0.1:" + relay.port() + "/ABCDEF"}, "refused: no such room"},
       {{"--watch", "ws://127.0.0.1:1/ABCDEF"}, "cannot reach the relay"},
+      {{"--watch", "wss://127.0.0.1:" + relay.port() + "/ABCDEF"}, "does not speak TLS"},
+      {{"--watch", "wss://127.0.0.1:" + relay.port() + "/ABCDEF", "--ca", "missing.pem"},
+       "cannot read the certificate authorities in 'missing.pem'"},
+      {{"--watch", "ws://127.0.0.1:" + silentPort + "/ABCDEF"}, "does not answer"},
       {{"--join", "ws://127.0.0.1:" + relay.port() + "/ABCDEF", "--scene", "2"}, "from the host"},
       {{"--match", "ws://127.0.0.1:" + relay.port() + "/ABCDEF"}, "a host draws its own code"},
       {{"--match", "ws://127.0.0.1:1"}, "cannot reach the relay"},
@@ -385,6 +414,26 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
     EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_NE(told.find(each.told), std::string::npos) << told;
   }
+  close(silent);
+}
+
+// The relay refuses a taken seat as it refuses a room that is not there; the room can be
+// watched, so the second guest is told so.
+TEST_F(Network, ASecondGuestIsToldTheSeatIsTakenAndHowToWatch) {
+  relay::RelayProcess relay;
+  write("guest.txt", kLongGuestScript);
+  auto hosting = host(relay);
+  const std::string url = hosting->lineStarting("ws://");
+  ASSERT_FALSE(url.empty()) << hosting->err();
+  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
+  ASSERT_TRUE(grows(at("guest.rec"), 20));
+  const std::string code = url.substr(url.rfind('/') + 1);
+  Game second(folder_, "second", {"--headless", "--join", url, "--script", "guest.txt"});
+  EXPECT_EQ(second.wait(), 1);
+  EXPECT_NE(second.err().find("the seat of room " + code + " is taken; zeva --watch " + url +
+                              " watches the game"),
+            std::string::npos)
+      << second.err();
 }
 
 // The network module's refusals cross into the program as NetworkError, its own message

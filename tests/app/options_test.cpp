@@ -69,6 +69,7 @@ TEST(Options, BadOptionsAndValuesNameWhatIsWrong) {
       {{"--replay", "r.rec", "--record", "s.rec"}, "--replay"},
       {{"--headless", "--replay", "r.rec", "--script", "k"}, "--replay"},
       {{"--replay", "r.rec", "--cpu", "1"}, "--replay"},
+      {{"--ca", "authorities.pem"}, "--ca is for --host, --join and --watch"},
   };
   for (const auto& c : cases) {
     try {
@@ -116,10 +117,9 @@ TEST(Options, ClockTimesCoverTheWholeDay) {
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = usageText();
-  for (const char* flag :
-       {"--window", "--scale", "--mute", "--record", "--replay", "--headless", "--clock",
-        "--script", "--trace", "--screenshot", "--scene", "--cpu", "--cpu-name", "--cpu-level",
-        "--help", "--version"}) {
+  for (const char* flag : {"--window", "--scale", "--mute", "--record", "--replay", "--headless",
+                           "--clock", "--script", "--trace", "--screenshot", "--scene", "--cpu",
+                           "--cpu-name", "--cpu-level", "--ca", "--help", "--version"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
   }
   // The keys too, where a player looks first.

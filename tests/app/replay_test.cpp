@@ -97,6 +97,13 @@ TEST_F(Replay, ALongBattleReplaysByteForByte) {
   EXPECT_EQ(readFile(path("replayed.png")), readFile(path("recorded.png")));
 }
 
+// A network game streams the recording: the long battle's, with every clock reading
+// written, took 1,293,667 bytes.
+TEST_F(Replay, ALongBattlesRecordingLeavesOutWhatTheReplayDerives) {
+  ASSERT_EQ(recordedStatus, 0);
+  EXPECT_LE(fs::file_size(path("battle.rec")), 1293667u / 2);
+}
+
 TEST_F(Replay, ACutRecordingReplaysUpToWhereItStops) {
   auto lines = recordingLines();
   lines.resize(lines.size() / 2);
@@ -130,7 +137,7 @@ TEST_F(Replay, ADamagedOrForeignRecordingNamesItsLine) {
     std::string named;
   };
   const Case cases[] = {
-      {"version", 0, "zeva-recording 2", ":1: not a recording of this version"},
+      {"version", 0, "zeva-recording 3", ":1: not a recording of this version"},
       {"garbage", middle, "k 1 x %0", ":" + std::to_string(middle + 1) + ": bad clock"},
       {"key", middle, "k 0 0 %0", ":" + std::to_string(middle + 1) + ": bad key"},
       // Another scene: the battle no longer goes as recorded.

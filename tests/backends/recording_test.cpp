@@ -86,6 +86,38 @@ TEST(RecordingFormat, ReadsWhatItWrites) {
   EXPECT_EQ(headerText(recording.header), "zeva-recording 1\nclock 34200\nscene 7\nsound off\n");
 }
 
+TEST(RecordingFormat, ReadsEachFormatItKnows) {
+  for (const char* first : {"zeva-recording 1", "zeva-recording 2"}) {
+    const Recording recording =
+        parseRecording(std::string(first) + "\nclock 0\nt 0 0\n", "r.rec", kSceneCount);
+    EXPECT_EQ(headerText(recording.header).substr(0, 17), std::string(first) + "\n");
+  }
+  for (const char* first : {"zeva-recording 3", "zeva-recording 02", "zeva-recording 2 x",
+                            "zeva-recording", "zeva-recording 0"}) {
+    EXPECT_THROW(parseRecording(std::string(first) + "\nclock 0\n", "r.rec", kSceneCount),
+                 ReplayError)
+        << first;
+  }
+}
+
+// Format 2 leaves out what the clock reads when it stood still but for the step's wait.
+TEST(ReplayBackend, DerivesTheReadingsAFormatTwoRecordingLeavesOut) {
+  ReplayBackend replay(parseRecording("zeva-recording 2\nclock 0\nt 0 1500\nk 3 2500 x\nend 1 0\n",
+                                      "r.rec", kSceneCount),
+                       "r.rec");
+  Screen screen;
+  Keyboard keyboard(replay, screen);
+  EXPECT_EQ(replay.now(), 1.5);
+  replay.waitUntil(1);  // step 1: a wait for a time already past
+  EXPECT_EQ(replay.now(), 1.5);
+  replay.waitUntil(3.0001);  // step 2: rounded up to the recorded ticks
+  EXPECT_EQ(replay.now(), 3.001);
+  keyboard.readKey();  // step 3: the keys and their reading
+  EXPECT_EQ(replay.now(), 4);
+  replay.waitUntil(0);
+  replay.checkEndedHere();
+}
+
 TEST(ReplayBackend, ARecordingCutByAKilledProgramEndsTheRunQuietly) {
   ReplayBackend replay(recordingOf("t 0 5\n"), "r.rec");
   replay.waitUntil(0);

@@ -148,6 +148,8 @@ TEST(RelayAddress, ReadAndWrittenBack) {
         "ws://a:1/ABCDEF/x", "ws://[::1/ABCDEF", "ws://a b:1"}) {
     EXPECT_THROW(readRelayAddress(bad), std::invalid_argument) << bad;
   }
+  // Typed in small letters, as the page takes it.
+  EXPECT_EQ(readRelayAddress("ws://a:1/abc23z").code, "ABC23Z");
 }
 
 TEST(Limits, EveryOptionSetsItsOwnLimitOrSaysWhy) {

@@ -995,7 +995,7 @@ test('a battle saved on the page replays natively to the same trace, and a nativ
   await untilWaitingForKey(page);
   for (const key of kRecordedKeys) await press(page, key);
   // A recording saved while the battle goes on is the battle so far.
-  assert.match(await page.evaluate(() => ZevaPage.recordingText()), /^zeva-recording 1\n/);
+  assert.match(await page.evaluate(() => ZevaPage.recordingText()), /^zeva-recording 2\n/);
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => Module.zeva.ended, {timeout: 30000});
   const pageCanvas = await canvasPixels(page);

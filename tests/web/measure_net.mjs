@@ -2,10 +2,12 @@
 // key sent to the relay, played by the host, streamed back and replayed. Against a native
 // headless host (its clock stands still in the guest's time, so the replay shows the
 // key's effect as soon as it comes) and against a page that hosts in real time (the
-// replay plays a fixed buffer behind the host, against the network's jitter). Not a
-// test. Usage (after the native build and scripts/web.sh build):
+// replay plays a buffer behind the host, against the network's jitter). Under an X
+// display (xvfb-run -a) also against a native window host, whose person types soldier 1's
+// name and fires with xdotool. Not a test. Usage (after the native build and
+// scripts/web.sh build):
 //   node tests/web/measure_net.mjs build/zeva build/zeva-server build-web/site [KEYS]
-import {spawn} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
@@ -54,7 +56,7 @@ const browser = await puppeteer.launch({
 
 // The guest registers, then turns his jet's nose left and right, each key once his replay
 // has caught up with the host, who waits for it: from the key to the next picture.
-async function measureGuest(guest) {
+async function measureGuest(guest, afterName = async () => {}) {
   const inGuestTime = () => guest.waitForFunction(
       () => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine, {timeout: 60000});
   for (const key of [...'BIA', 'Enter']) {
@@ -62,9 +64,12 @@ async function measureGuest(guest) {
     await guest.evaluate((name) => ZevaPage.sendKey(name), key);
     await guest.waitForFunction(() => !Module.zeva.awaitingLine || ZevaPage.keysSoldier() !== 2);
   }
+  await afterName();
   const latencies = [];
   for (let i = 0; i < keyCount; ++i) {
     await inGuestTime();
+    // Below the 25 keys a second a guest sends at most: a faster key is dropped.
+    await new Promise((resolve) => setTimeout(resolve, 60));
     latencies.push(await guest.evaluate((name) => new Promise((resolve) => {
       const sent = performance.now();
       Module.zeva.onFrame = () => resolve(performance.now() - sent);
@@ -79,8 +84,11 @@ function report(what, latencies) {
       median(latencies).toFixed(1)} ms, worst ${Math.max(...latencies).toFixed(1)} ms`);
 }
 
+// ZEVA_MEASURE_CASES picks some of: headless,page,window.
+const cases = (process.env.ZEVA_MEASURE_CASES ?? 'headless,page,window').split(',');
 try {
   // A native headless host; the computer flies soldier 1.
+  if (cases.includes('headless')) {
   writeFileSync(join(work, 'host.txt'), 'key enter\n');
   host.child = spawn(nativeBinary,
                      ['--headless', '--host', `ws://127.0.0.1:${port}`, '--script', 'host.txt',
@@ -93,8 +101,10 @@ try {
   report('a native headless host', await measureGuest(guest));
   await guest.close();
   host.child.kill('SIGKILL');
+  }
 
   // A page hosting in real time, the computer flying soldier 1 there.
+  if (cases.includes('page')) {
   const hosting = await browser.newPage();
   await hosting.goto(`${base}?host&cpu=1&scene=7`);
   await hosting.waitForFunction(() => ZevaPage.room() !== null, {timeout: 20000});
@@ -107,6 +117,39 @@ try {
   report('a page hosting in real time', await measureGuest(pageGuest));
   await pageGuest.close();
   await hosting.close();
+  }
+
+  if (process.env.DISPLAY && cases.includes('window')) {
+    // A native window host: its person registers soldier 1 and fires his first shot.
+    const xdotool = (...words) => execFileSync('xdotool', words, {encoding: 'utf8'});
+    const windowHost = spawn(nativeBinary,
+                             ['--window', '--host', `ws://127.0.0.1:${port}`, '--clock',
+                              '12:00:00', '--scene', '7'],
+                             {cwd: work, env: {...process.env, XDG_STATE_HOME: work,
+                                               SDL_AUDIODRIVER: 'dummy'},
+                              stdio: ['ignore', 'pipe', 'ignore']});
+    host.child = windowHost;
+    const [, windowCode] = await firstLine(windowHost, /ws:\/\/\S+\/([A-Z0-9]{6})/);
+    let window = '';
+    for (let i = 0; i < 100 && !window; ++i) {
+      try {
+        window = xdotool('search', '--name', '^ZEVA').split('\n')[0];
+      } catch {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
+    const windowGuest = await browser.newPage();
+    await windowGuest.goto(`${base}?join=${windowCode}`);
+    await windowGuest.waitForFunction(() => Module.zeva.awaitingLine, {timeout: 20000});
+    const hostKeys = async (...keys) => {
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      xdotool('key', '--window', window, '--delay', '60', ...keys);
+    };
+    await hostKeys('Return', 'A', 'N', 'A', 'Return');
+    report('a native window host', await measureGuest(windowGuest, () => hostKeys('Return')));
+    await windowGuest.close();
+    windowHost.kill('SIGKILL');
+  }
 } finally {
   await browser.close();
   relay.kill('SIGTERM');
