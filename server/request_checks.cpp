@@ -64,6 +64,11 @@ RequestVerdict checkRequest(const HttpRequest& request, bool refusing) {
     if (path.size() != net::kRoomCodeLength + 1 || !net::isRoomCode(path.substr(1))) {
       return refuse(http::status::not_found, "a room's address is /CODE\n", false);
     }
+    // Beast's WebSocket reads the request's head again and would take what follows it
+    // for the body.
+    if (request.chunked()) {
+      return refuse(http::status::bad_request, "an upgrade has no body\n", true);
+    }
     return RequestVerdict{Route::kUpgrade, {}, target};
   }
   if (refusing) {
