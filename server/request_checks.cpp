@@ -66,7 +66,7 @@ RequestVerdict checkRequest(const HttpRequest& request, bool refusing) {
     }
     // Beast's WebSocket reads the request's head again and would take what follows it
     // for the body.
-    if (request.chunked()) {
+    if (request.count(http::field::transfer_encoding) > 0) {
       return refuse(http::status::bad_request, "an upgrade has no body\n", true);
     }
     return RequestVerdict{Route::kUpgrade, {}, target};
