@@ -29,15 +29,26 @@ target_link_libraries(zeva_rooms PUBLIC zeva_net_limits zeva_directory)
 pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 add_library(zeva_redis_directory STATIC server/redis_directory.cpp)
 target_link_libraries(zeva_redis_directory PUBLIC zeva_directory zeva_net_protocol PkgConfig::HIREDIS)
+# The checks of the relay's HTTP requests, over Beast's header-only HTTP code alone: the
+# fuzz target of the requests drives them.
+add_library(zeva_request_checks STATIC server/request_checks.cpp)
+target_link_libraries(zeva_request_checks PUBLIC zeva_net_protocol Boost::boost)
+target_include_directories(zeva_request_checks PUBLIC "${CMAKE_SOURCE_DIR}")
+target_compile_definitions(zeva_request_checks PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
 # The relay without its main: the rooms, the site's files, the network side.
 add_library(zeva_relay STATIC server/relay_server.cpp server/options.cpp server/site.cpp)
-target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_net)
+target_link_libraries(zeva_relay PUBLIC zeva_rooms zeva_request_checks zeva_net)
 
-# The fuzz target is defined with the others in CMakeLists.txt, linked here once it exists.
+# The fuzz targets are defined with the others in CMakeLists.txt, linked here once they exist.
 function(zeva_link_relay_fuzzer)
   foreach(target relay_fuzzer inputs_of_relay_fuzzer)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE zeva_rooms)
+    endif()
+  endforeach()
+  foreach(target http_request_fuzzer inputs_of_http_request_fuzzer)
+    if(TARGET ${target})
+      target_link_libraries(${target} PRIVATE zeva_request_checks)
     endif()
   endforeach()
 endfunction()

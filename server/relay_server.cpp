@@ -7,16 +7,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "net/protocol.h"
+#include "server/request_checks.h"
 #include "server/rooms.h"
 #include "server/site.h"
 
@@ -32,8 +31,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::string_view kServerName = "zeva-server";
-constexpr std::size_t kLongestRequestHeader = 8192;
-constexpr std::size_t kLongestTarget = 2048;
 // An HTTP connection answers this many requests, and starts none after its life.
 constexpr std::size_t kRequestsPerHttpConnection = 100;
 constexpr auto kHttpConnectionLife = std::chrono::seconds(60);
@@ -46,17 +43,14 @@ constexpr std::size_t kSpareSockets = 64;
 // are closed at once. They count apart from everyone else's.
 constexpr std::size_t kRefusingSocketsPerAddress = 128;
 constexpr std::size_t kRefusingSockets = 1024;
-// Beast's WebSocket reads its upgrade request, and what follows it, in this many bytes.
-constexpr std::size_t kLargestEarlyBytes = 1536;
 // A WebSocket close reason is at most 123 bytes.
 constexpr std::size_t kLongestCloseReason = 123;
 constexpr std::uint16_t kFirstUndefinedCloseCode = 5000;
 constexpr auto kSweepPeriod = std::chrono::seconds(10);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr std::string_view kMetricsTarget = "/metrics";
 
 namespace why {
-constexpr std::string_view kTooManySockets = "too many connections from this address";
+constexpr std::string_view kTooManySockets = relay::kTooManySockets;
 constexpr std::string_view kClientClosed = "the client closed";
 constexpr std::string_view kLost = "the connection was lost";
 constexpr std::string_view kTimedOut = "timed out";
@@ -132,28 +126,6 @@ std::string secondsField(Clock::time_point since) {
   std::snprintf(text, sizeof text, "%.3f",
                 std::chrono::duration<double>(Clock::now() - since).count());
   return field("seconds", text);
-}
-
-// The path of a request target, in origin form: an absolute form loses its scheme and
-// authority.
-std::string_view originForm(std::string_view target) {
-  for (const std::string_view scheme : {"http://", "https://"}) {
-    if (target.size() >= scheme.size() &&
-        std::equal(scheme.begin(), scheme.end(), target.begin(), [](char a, char b) {
-          return a == std::tolower(static_cast<unsigned char>(b));
-        })) {
-      target.remove_prefix(scheme.size());
-      const std::size_t path = target.find_first_of("/?");
-      if (path == std::string_view::npos) return "/";
-      target.remove_prefix(path);
-      return target.front() == '?' ? std::string_view("/") : target;
-    }
-  }
-  return target;
-}
-
-std::string_view pathOf(std::string_view target) {
-  return target.substr(0, target.find_first_of("?#"));
 }
 
 bool acceptsGzip(std::string_view acceptEncoding) {
@@ -616,20 +588,12 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
       endReason_ = std::string(why::kNoRequest);
       return close();
     }
-    if (error.category() != http::make_error_code(http::error::bad_target).category() ||
-        error == http::error::end_of_stream || error == http::error::partial_message) {
-      return failed("request", error);
-    }
-    http::status status = http::status::bad_request;
-    if (error == http::error::header_limit) {
-      const auto data = buffer_.cdata();
-      const std::string_view received(static_cast<const char*>(data.data()), data.size());
-      status = received.substr(0, kLongestTarget).find("\r\n") == std::string_view::npos
-                   ? http::status::uri_too_long
-                   : http::status::request_header_fields_too_large;
-    }
+    const auto data = buffer_.cdata();
+    const auto status = statusOfBadRequest(
+        error, std::string_view(static_cast<const char*>(data.data()), data.size()));
+    if (!status) return failed("request", error);
     lastRequest_ = true;
-    respondText(status, std::string(http::obsolete_reason(status)) + "\n", 11);
+    respondText(*status, std::string(http::obsolete_reason(*status)) + "\n", 11);
   }
 
   void onRequest() {
@@ -638,32 +602,18 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
     auto& request = parser_->get();
     lastRequest_ = !request.keep_alive() || requests_ >= kRequestsPerHttpConnection ||
                    Clock::now() - openedAt_ >= kHttpConnectionLife;
-    const unsigned version = request.version();
-    if (version >= 11 && request.find(http::field::host) == request.end()) {
-      lastRequest_ = true;
-      return respondText(http::status::bad_request, "a request of HTTP/1.1 names its host\n",
-                         version);
+    const auto verdict = checkRequest(request, place_->refusing());
+    switch (verdict.route) {
+      case Route::kRefusal:
+        lastRequest_ = lastRequest_ || verdict.refusal.last;
+        return respondText(verdict.refusal.status, verdict.refusal.text, request.version());
+      case Route::kUpgrade:
+        return upgrade(request, verdict.target);
+      case Route::kMetrics:
+        return serveMetrics(request);
+      case Route::kFile:
+        return serveFile(request, verdict.target);
     }
-    const std::string_view target = originForm(request.target());
-    if (target.size() > kLongestTarget) {
-      lastRequest_ = true;
-      return respondText(http::status::uri_too_long, "URI too long\n", version);
-    }
-    if (target.empty() || target.front() != '/') {
-      lastRequest_ = true;
-      return respondText(http::status::bad_request, "a target starts with /\n", version);
-    }
-    if (websocket::is_upgrade(request)) return upgrade(request, target);
-    if (place_->refusing()) {
-      lastRequest_ = true;
-      return respondText(http::status::service_unavailable,
-                         std::string(why::kTooManySockets) + "\n", version);
-    }
-    if (request.method() != http::verb::get && request.method() != http::verb::head) {
-      return respondText(http::status::method_not_allowed, "only GET and HEAD\n", version);
-    }
-    if (pathOf(target) == kMetricsTarget) return serveMetrics(request);
-    serveFile(request, target);
   }
 
   // The client's address: a trusted balancer's last X-Forwarded-For entry names it.
@@ -684,27 +634,19 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
   void upgrade(http::request<http::empty_body>& request, std::string_view target) {
     const std::string_view path = pathOf(target);
     const unsigned version = request.version();
-    if (path.size() != net::kRoomCodeLength + 1 || !net::isRoomCode(path.substr(1))) {
-      return respondText(http::status::not_found, "a room's address is /CODE\n", version);
-    }
     if (!server_->allowedOrigin(request[http::field::origin])) {
       return respondText(http::status::forbidden, "WebSockets from this origin are not allowed\n",
                          version);
     }
     // What the client sent behind its request goes through the WebSocket's own parser,
     // with the request before it.
-    std::string early;
-    if (buffer_.size() > 0) {
-      std::ostringstream head;
-      head << request.base();
-      early = head.str();
-      const auto data = buffer_.cdata();
-      early.append(static_cast<const char*>(data.data()), data.size());
-      if (early.size() > kLargestEarlyBytes) {
-        lastRequest_ = true;
-        return respondText(http::status::bad_request, std::string(why::kTooMuchEarly) + "\n",
-                           version);
-      }
+    const auto data = buffer_.cdata();
+    const auto early =
+        earlyBytes(request, std::string_view(static_cast<const char*>(data.data()), data.size()));
+    if (!early) {
+      lastRequest_ = true;
+      return respondText(http::status::bad_request, std::string(why::kTooMuchEarly) + "\n",
+                         version);
     }
     client_ = clientOf(request);
     upgraded_ = true;
@@ -712,7 +654,7 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
     auto session = std::make_shared<WebSocketSession>(server_, std::move(place_), number_, client_,
                                                       openedAt_, requestedAt_, std::move(stream_),
                                                       std::string(path.substr(1)));
-    session->run(request, early);
+    session->run(request, *early);
   }
 
   void serveMetrics(const http::request<http::empty_body>& request) {

@@ -136,6 +136,20 @@ TEST(RelayHttp, BytesRightBehindTheUpgradeAreReadAsWebSocketFrames) {
   EXPECT_EQ(answer.find("room 23456A"), std::string::npos) << answer;
 }
 
+TEST(RelayHttp, AnUpgradeWithABodyIsRefused) {
+  RelayProcess relay;
+  for (const std::string_view encodings :
+       {"Transfer-Encoding: chunked\r\n",
+        "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n"}) {
+    RawSocket host(relay.port());
+    std::string chunked = upgradeRequest(kCode);
+    chunked.insert(chunked.find("\r\n") + 2, encodings);
+    host.write(chunked + "0\r\n\r\n" + maskedFrame("zeva 1 host\n"));
+    const std::string answer = host.readUntilClosed(2s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << encodings << answer;
+  }
+}
+
 TEST(RelayHttp, OnlyPagesOfTheRelaysOwnOriginsMayOpenWebSockets) {
   RelayProcess relay;
   struct Case {
