@@ -1,5 +1,7 @@
 #include "server/relay_server.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/asio/ip/v6_only.hpp>
@@ -716,7 +718,10 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
     const auto protocol = released.local_endpoint(error).protocol();
     const auto native = error ? -1 : released.release(error);
     if (!error) socket.assign(protocol, native, error);
-    if (error) return failed("upgrade", error);
+    if (error) {
+      if (native >= 0) ::close(native);  // released, but no socket took it
+      return failed("upgrade", error);
+    }
     upgraded_ = true;
     auto session = std::make_shared<WebSocketSession>(server_, std::move(place_), number_, client_,
                                                       openedAt_, requestedAt_, std::move(socket),
