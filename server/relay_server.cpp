@@ -1,5 +1,7 @@
 #include "server/relay_server.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/asio/ip/v6_only.hpp>
@@ -27,6 +29,10 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
+// A WebSocket's socket runs on the io_context's own executor, without the polymorphic
+// executor and the per-operation timer of Beast's tcp_stream: the WebSocket's own timer
+// bounds its handshake and idle time.
+using PlainSocket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
 
 namespace {
 
@@ -345,10 +351,10 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
  public:
   WebSocketSession(std::shared_ptr<RelayServer::Impl> server, std::shared_ptr<Place> place,
                    std::uint64_t number, std::string client, Clock::time_point openedAt,
-                   Clock::time_point requestedAt, beast::tcp_stream stream, std::string code)
+                   Clock::time_point requestedAt, PlainSocket socket, std::string code)
       : Session(std::move(server), std::move(place), number, std::move(client), openedAt),
         requestedAt_(requestedAt),
-        socket_(std::move(stream)),
+        socket_(std::move(socket)),
         code_(std::move(code)),
         helloTimer_(server_->context()) {}
 
@@ -515,12 +521,12 @@ class WebSocketSession : public Session, public std::enable_shared_from_this<Web
     gone_ = true;
     helloTimer_.cancel();
     error_code ignored;
-    beast::get_lowest_layer(socket_).socket().close(ignored);
+    socket_.next_layer().close(ignored);
     if (id_ != 0) server_->leave(id_);
   }
 
   Clock::time_point requestedAt_;
-  websocket::stream<beast::tcp_stream> socket_;
+  websocket::stream<PlainSocket> socket_;
   beast::flat_buffer buffer_;
   std::string code_;
   std::string role_;
@@ -649,10 +655,20 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
                          version);
     }
     client_ = clientOf(request);
-    upgraded_ = true;
     stream_.expires_never();
+    PlainSocket socket(server_->context().get_executor());
+    tcp::socket released = stream_.release_socket();
+    error_code error;
+    const auto protocol = released.local_endpoint(error).protocol();
+    const auto native = error ? -1 : released.release(error);
+    if (!error) socket.assign(protocol, native, error);
+    if (error) {
+      if (native >= 0) ::close(native);  // released, but no socket took it
+      return failed("upgrade", error);
+    }
+    upgraded_ = true;
     auto session = std::make_shared<WebSocketSession>(server_, std::move(place_), number_, client_,
-                                                      openedAt_, requestedAt_, std::move(stream_),
+                                                      openedAt_, requestedAt_, std::move(socket),
                                                       std::string(path.substr(1)));
     session->run(request, *early);
   }

@@ -6,9 +6,13 @@
 // per connection. Exits 1 when a line was lost or changed, or a connection failed.
 //   relay_load --server PATH --recording FILE [--rooms N] [--watchers K] [--seconds S]
 //              [--messages-per-second R] [--lines-per-message L] [--threads T] [--cpu CORE]
+//              [--spin 1]
 //   relay_load --relay ADDRESS:PORT --recording FILE [...]
 // With --relay it loads a relay (or a balancer) already running there instead, whose
 // processor and memory it cannot see; its limits per address must allow the load.
+// The clients keep off the relay's core. With --spin 1 they poll instead of sleeping: on
+// loopback, waking a sleeping client is paid on the sender's core, here the relay's,
+// which it would not pay for clients on other machines.
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -64,6 +68,7 @@ struct Settings {
   std::size_t linesPerMessage = 1;
   std::size_t threads = 4;
   int relayCore = -1;                    // pin the relay to this core; -1 leaves it free
+  bool spin = false;                     // the clients poll instead of sleeping
   std::optional<tcp::endpoint> running;  // a relay already running there
 };
 
@@ -304,7 +309,9 @@ Settings readSettings(int argc, char** argv) {
     } else if (name == "--threads") {
       settings.threads = readNumber<std::size_t>(name, value, 1, 256);
     } else if (name == "--cpu") {
-      settings.relayCore = readNumber<int>(name, value, 0, 4095);
+      settings.relayCore = readNumber<int>(name, value, 0, CPU_SETSIZE - 1);
+    } else if (name == "--spin") {
+      settings.spin = readNumber<int>(name, value, 0, 1) == 1;
     } else if (name == "--relay") {
       const std::size_t colon = value.rfind(':');
       error_code error;
@@ -399,6 +406,14 @@ int main(int argc, char** argv) {
     }
   }
   const pid_t relay = relayProcess ? relayProcess->pid() : 0;
+  if (settings.relayCore >= 0) {
+    // The clients' threads, made after this, share no core with the relay.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+      CPU_CLR(settings.relayCore, &cores);
+      if (CPU_COUNT(&cores) > 0) sched_setaffinity(0, sizeof cores, &cores);
+    }
+  }
   const ProcessUse idle = relay > 0 ? useOf(relay) : ProcessUse{};
 
   Tally tally;
@@ -428,7 +443,10 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (auto& context : contexts) {
     guards.push_back(asio::make_work_guard(*context));
-    threads.emplace_back([&context] { context->run(); });
+    threads.emplace_back([&context, spin = settings.spin] {
+      if (!spin) return static_cast<void>(context->run());
+      while (!context->stopped()) context->poll();
+    });
   }
   const auto onRoomsThread = [&](std::size_t i, std::function<void()> work) {
     asio::post(*contexts[i % contexts.size()], std::move(work));
