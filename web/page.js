@@ -348,6 +348,8 @@
           const kRoomTexts = {join: kTexts.joining, watch: kTexts.watching,
                               public: kTexts.publicRoom, matched: kTexts.matched};
           showRoom(kRoomTexts[role](code));
+          // The computer flies soldier 2 from the start, until a stranger comes.
+          if (role === 'public') showNotice(kTexts.waitingForSomeone);
         }
       },
       onNotice: function (text) { showNotice(sentence(text)); },
