@@ -27,7 +27,7 @@ namespace {
 // of.
 constexpr std::string_view kPageOptions[] = {"--clock",    "--scene", "--cpu",    "--cpu-level",
                                              "--cpu-name", "--mute",  "--record", "--replay",
-                                             "--host",     "--join",  "--watch"};
+                                             "--host",     "--join",  "--watch",  "--match"};
 
 // The game being played, for the page's gamepads to ask whose keys it reads.
 const zeva::Game* playing = nullptr;
@@ -48,7 +48,20 @@ int play(const std::vector<std::string>& arguments) {
   };
   frontEnd.started = [](zeva::Machine&, zeva::Game& game) { playing = &game; };
   frontEnd.ended = [](const zeva::Machine&, const zeva::Game&) { playing = nullptr; };
-  frontEnd.connectRelay = [&options] { return zeva::connectPageToRoom(options); };
+  // A match knows only once connected whether it hosts or joins, which the game's run
+  // must know from its start.
+  std::unique_ptr<zeva::RelayLink> ready;
+  if (options.match) {
+    try {
+      ready = zeva::connectPageToRoom(options);
+    } catch (const zeva::NetworkError& error) {
+      zeva::reportError(std::cerr, error.what());
+      return zeva::kExitFailure;
+    }
+  }
+  frontEnd.connectRelay = [&options, &ready] {
+    return ready ? std::move(ready) : zeva::connectPageToRoom(options);
+  };
   frontEnd.notice = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };
   // The host's line beside the game ends with how he stands with his guest.
   frontEnd.guestState = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };

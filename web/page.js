@@ -48,6 +48,10 @@
     hosting: (code) => `Room ${code}: the other player joins at `,
     joining: (code) => `Room ${code}: you fly soldier 2.`,
     watching: (code) => `Room ${code}: you watch.`,
+    publicRoom: (code) => `Room ${code}, open to anyone.`,
+    matched: (code) => `Room ${code}: you fly soldier 2 against a stranger.`,
+    waitingForSomeone: 'Waiting for someone; the computer flies soldier 2.',
+    strangerFlies: 'The stranger flies soldier 2.',
     guestFlies: 'The guest flies soldier 2.',
     computerFlies: 'The computer flies soldier 2 until the guest comes.',
     needsWasm: 'ZEVA needs a browser with WebAssembly.',
@@ -67,6 +71,10 @@
     hosting: (code) => `Sala ${code}: o outro jogador entra em `,
     joining: (code) => `Sala ${code}: você pilota o soldado 2.`,
     watching: (code) => `Sala ${code}: você assiste.`,
+    publicRoom: (code) => `Sala ${code}, aberta a qualquer um.`,
+    matched: (code) => `Sala ${code}: você pilota o soldado 2 contra um desconhecido.`,
+    waitingForSomeone: 'Esperando alguém; o computador pilota o soldado 2.',
+    strangerFlies: 'O desconhecido pilota o soldado 2.',
     guestFlies: 'O convidado pilota o soldado 2.',
     computerFlies: 'O computador pilota o soldado 2 até o convidado chegar.',
     needsWasm: 'O ZEVA precisa de um navegador com WebAssembly.',
@@ -104,7 +112,8 @@
     closeBar: 'Voltar ao jogo', two: 'Dois num teclado', cpu: 'Contra o computador',
     level1: 'nível 1', level2: 'nível 2', level3: 'nível 3',
     demo: 'Demonstração: o computador contra si mesmo',
-    drop: 'ou solte uma gravação sobre a página', host: 'Hospedar um jogo pela rede',
+    drop: 'ou solte uma gravação sobre a página', match: 'Jogar com alguém agora',
+    host: 'Hospedar um jogo pela rede',
     join: 'Entrar', watch: 'Assistir', flying: 'Voo',
     noseLeft: 'Girar o nariz à esquerda (Left)', climb: 'Subir (Up)',
     noseRight: 'Girar o nariz à direita (Right)', moveLeft: 'Mover à esquerda (,)',
@@ -302,7 +311,7 @@
   function start(args, replay, again) {
     started = true;
     menu.hidden = true;
-    const online = args.some((arg) => /^--(host|join|watch)=/.test(arg));
+    const online = args.some((arg) => /^--(host|match|join|watch)=/.test(arg));
     const playAgain = function () {
       if (again) sessionStorage.setItem(kAgain, JSON.stringify(again));
       location.reload();
@@ -335,12 +344,21 @@
         if (role === 'host') {
           showRoom(kTexts.hosting(code), joinLink(code));
         } else {
-          showRoom(role === 'join' ? kTexts.joining(code) : kTexts.watching(code));
+          // A public room shows strangers nothing but its code.
+          const kRoomTexts = {join: kTexts.joining, watch: kTexts.watching,
+                              public: kTexts.publicRoom, matched: kTexts.matched};
+          showRoom(kRoomTexts[role](code));
+          // The computer flies soldier 2 from the start, until a stranger comes.
+          if (role === 'public') showNotice(kTexts.waitingForSomeone);
         }
       },
       onNotice: function (text) { showNotice(sentence(text)); },
       onSeat: function (guestFlies) {
-        showNotice(guestFlies ? kTexts.guestFlies : kTexts.computerFlies);
+        if (room?.role === 'public') {
+          showNotice(guestFlies ? kTexts.strangerFlies : kTexts.waitingForSomeone);
+        } else {
+          showNotice(guestFlies ? kTexts.guestFlies : kTexts.computerFlies);
+        }
       },
       onRuntimeInitialized: function () {
         if (replay !== undefined) {
@@ -414,7 +432,7 @@
 
   // The network's choices as the game's options; a code that is not one is refused here.
   function playOnline(mode, code) {
-    if (mode === 'host') return ['--host=' + relayUrl()];
+    if (mode === 'host' || mode === 'match') return [`--${mode}=${relayUrl()}`];
     const typed = String(code ?? '').trim().toUpperCase();
     if (!isRoomCode(typed)) return null;
     return [`--${mode}=${relayUrl(typed)}`];
@@ -427,7 +445,7 @@
     const mode = event.target.closest('[data-mode]')?.dataset.mode;
     if (mode === 'replay') {
       recordingFile.click();
-    } else if (mode === 'host' || mode === 'join' || mode === 'watch') {
+    } else if (['host', 'match', 'join', 'watch'].includes(mode)) {
       const online = playOnline(mode, roomCode.value);
       if (online === null) {
         codeError.textContent = kTexts.badCode;
@@ -476,12 +494,12 @@
   const args = [];
   let replayUrl = null;
   let saveAtEnd = null;
-  // ?host, ?join=CODE and ?watch=CODE play at the relay that serves the page.
+  // ?host, ?match, ?join=CODE and ?watch=CODE play at the relay that serves the page.
   let badCode = false;
   new URLSearchParams(location.search).forEach(function (value, name) {
     if (name === 'replay') {
       replayUrl = value;
-    } else if (name === 'host' || name === 'join' || name === 'watch') {
+    } else if (['host', 'match', 'join', 'watch'].includes(name)) {
       const online = playOnline(name, value);
       if (online === null) {
         badCode = true;
@@ -551,7 +569,8 @@
       return running ? Module._zeva_keys_soldier() : 0;
     },
     keysSent: function () { return keysSent; },
-    // A network game's room: {code, role} with role 'host', 'join' or 'watch'.
+    // A network game's room: {code, role} with role 'host', 'join' or 'watch', or for a
+    // match 'public' (its own room, open to anyone) or 'matched' (a stranger's, joined).
     room: function () { return room; },
     recordingText: recordingText,
     canvas: canvas,

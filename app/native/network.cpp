@@ -155,30 +155,6 @@ std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool gu
   return link;
 }
 
-// A matcher's answer: a stranger's room (its code), or nothing when this connection's own
-// code became a public room; NetworkError as for a host's hello.
-std::optional<std::string> strangersRoom(RelayLink& link) {
-  const auto line = link.nextLine(kHelloAnswerWait);
-  if (line) {
-    if (auto code = net::readMatchAnswer(*line)) return code;
-    if (line->starts_with(net::roomAnswer(""))) return std::nullopt;
-  }
-  // Any other line, or none, is told as for a host.
-  struct Replayed : RelayLink {
-    RelayLink& inner;
-    std::optional<std::string> first;
-    Replayed(RelayLink& link, std::optional<std::string> line) : inner(link), first(line) {}
-    void send(const std::vector<std::string>& lines) override { inner.send(lines); }
-    std::optional<std::string> nextLine(std::chrono::milliseconds wait) override {
-      return first ? std::exchange(first, std::nullopt) : inner.nextLine(wait);
-    }
-    bool ended() override { return !first && inner.ended(); }
-    std::string endReason() override { return inner.endReason(); }
-  } replayed(link, line);
-  helloAnswer(replayed, "room", kHelloAnswerWait);
-  return std::nullopt;
-}
-
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
                                          std::string& room) {
   using Network = Options::Network;
@@ -225,7 +201,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     try {
       if (!options.match) {
         helloAnswer(*link, "room", kHelloAnswerWait);
-      } else if (const auto code = strangersRoom(*link)) {
+      } else if (const auto code = matchAnswer(*link, kHelloAnswerWait)) {
         // A stale entry (its room gone by now) costs one more try.
         net::RelayAddress stranger = address;
         stranger.code = *code;

@@ -44,4 +44,9 @@ inline constexpr std::chrono::milliseconds kHelloAnswerWait{10'000};
 std::vector<std::string> helloAnswer(RelayLink& link, std::string_view expected,
                                      std::chrono::milliseconds wait);
 
+// A matcher's answer, waited for as a hello's: a stranger's room to join as soldier 2 (its
+// code), or nothing when the matcher's own code became a public room; NetworkError as for
+// a host.
+std::optional<std::string> matchAnswer(RelayLink& link, std::chrono::milliseconds wait);
+
 }  // namespace zeva

@@ -1096,8 +1096,8 @@ function exited(child, ms = 30000) {
   });
 }
 
-async function startRelay() {
-  const relay = spawn(relayBinary, ['--listen', '127.0.0.1:0', '--site', site],
+async function startRelay(options = []) {
+  const relay = spawn(relayBinary, ['--listen', '127.0.0.1:0', '--site', site, ...options],
                       {stdio: ['ignore', 'pipe', 'inherit']});
   const [, port] = await lineOf(relay, /^zeva-server: listening on 127\.0\.0\.1:(\d+)$/, 10000);
   return {
@@ -1226,6 +1226,89 @@ test('a native guest joins the room a page hosts and plays the page\'s battle', 
   }
 });
 
+const netStatusOf = (page) => page.$eval('#net-status', (line) => line.textContent);
+const untilNetStatus = (page, pattern) => page.waitForFunction(
+    (source) => new RegExp(source).test(document.getElementById('net-status').textContent),
+    kNetWait, pattern.source);
+
+test('a native program waits to play someone now; the page\'s menu takes its seat and plays its battle',
+     async () => {
+  const relay = await startRelay();
+  const host = startNative('match-host', kNetHostScript,
+                           ['--match', relay.ws, '--clock', kClock, '--scene', '7']);
+  try {
+    const [, code] = await lineOf(host.child, /^ws:\/\/127\.0\.0\.1:\d+\/([A-Z0-9]{6})$/);
+    const {page, errors} = await openPage('', undefined, relay.base);
+    await page.waitForFunction(() => !document.getElementById('network').hidden, kNetWait);
+    await page.click('[data-mode="match"]');
+    await page.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
+    assert.deepEqual(await page.evaluate(() => ZevaPage.room()), {code, role: 'matched'});
+    assert.deepEqual(await page.evaluate(() => Module.arguments.slice(0, 1)), [`--match=${relay.ws}`]);
+    for (const key of kNetGuestKeys) {
+      await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
+                                 kNetWait);
+      const before = await streamKeyLines(page);
+      await page.keyboard.press(key);
+      await page.waitForFunction(
+          (count) => (ZevaPage.recordingText() ?? '').split('\n')
+                         .filter((line) => line.startsWith('k ')).length > count,
+          kNetWait, before);
+    }
+    assert.equal(await exited(host.child), 0, host.errors);
+    assert.equal(host.errors, 'zeva: the guest has joined\n');
+    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
+    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+    assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
+    assert.equal(await page.evaluate(() => ZevaPage.recordingText()),
+                 readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
+    assertSamePixels(await canvasPixels(page), pngPixels(join(host.folder, 'end.png')),
+                     'the host\'s last screen');
+    assert.match(await netStatusOf(page), new RegExp(`Room ${code}: you fly soldier 2 against a stranger\\.`));
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    host.child.kill('SIGKILL');
+    await relay.stop();
+  }
+});
+
+test('a page waits to play someone now, the computer flying soldier 2; a native program takes the seat and plays its battle',
+     async () => {
+  const relay = await startRelay();
+  let guest = null;
+  try {
+    const {page, errors} = await openPage(`?match&clock=${kClock}&scene=7`, undefined, relay.base);
+    await page.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
+    const {code, role} = await page.evaluate(() => ZevaPage.room());
+    assert.equal(role, 'public');
+    await untilNetStatus(page, /Waiting for someone; the computer flies soldier 2\./);
+    assert.match(await netStatusOf(page), new RegExp(`^Room ${code}, open to anyone\\. `));
+    assert.equal(await page.$('#net-status a'), null, 'a public room gives no link');
+    guest = startNative('match-guest', kNetGuestScript, ['--match', relay.ws]);
+    const [, joined] = await lineOf(guest.child, /^zeva: you fly soldier 2 against a stranger in room ([A-Z0-9]{6})$/);
+    assert.equal(joined, code);
+    // Someone has come: now the host plays.
+    await untilNetStatus(page, /The guest has joined\./);
+    for (const key of kNetHostKeys) await press(page, key);
+    assert.match(await netStatusOf(page), /The stranger flies soldier 2\./);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
+    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+    assert.equal(await exited(guest.child), 0, guest.errors);
+    assert.equal(guest.errors, '');
+    assert.equal(traceEnd(guest.folder).soldiers[1].name, 'BIA');
+    assert.equal(readFileSync(join(guest.folder, 'stream.rec'), 'utf8'),
+                 await page.evaluate(() => ZevaPage.recordingText()));
+    assertSamePixels(await canvasPixels(page), pngPixels(join(guest.folder, 'end.png')),
+                     'the page\'s last screen, natively');
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    guest?.child.kill('SIGKILL');
+    await relay.stop();
+  }
+});
+
 test('the menu offers network play only where a relay serves the page, and refuses a bad code',
      async () => {
   const {page: alone} = await openPage('');
@@ -1332,6 +1415,21 @@ test('every error offers a way on: back to the menu, and again where a second tr
       assert.equal(await page.$eval('#menu', (menu) => menu.hidden), false, `${query}: the menu`);
       await page.close();
     }
+  } finally {
+    await relay.stop();
+  }
+});
+
+test('a relay that cannot match says so in one line, and the page offers a second try', async () => {
+  // A directory out of reach: matching is refused, rooms by code go on.
+  const relay = await startRelay(['--directory', 'redis://127.0.0.1:1']);
+  try {
+    const {page} = await openPage('?match', undefined, relay.base);
+    await untilLine(page);
+    assert.equal(await page.$eval('#message', (line) => line.textContent),
+                 'zeva: the relay refused: matching is unavailable now; rooms by code still work');
+    assert.deepEqual(await actionsOf(page), ['Try again', 'Back to the menu']);
+    await page.close();
   } finally {
     await relay.stop();
   }
