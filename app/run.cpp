@@ -114,10 +114,7 @@ struct Run {
                     .standIn = [this](bool flying) { pilots->setFlying(kSoldier2, flying); },
                     .waitForGuest = !frontEnd.realTime,
                     .notice = frontEnd.notice,
-                    .guestState =
-                        [&frontEnd](GuestState state) {
-                          if (frontEnd.guestState) frontEnd.guestState(guestStateText(state));
-                        }});
+                    .guestState = frontEnd.guestState});
       gameBackend = seat.get();
     }
     if (recording) {

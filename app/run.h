@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "backends/net/host_seat.h"
 
 namespace zeva {
 
@@ -44,8 +45,9 @@ struct FrontEnd {
   // A guest's or a watcher's game is over, with a word of how (the host ended it, the
   // relay is gone): the player then shows the word until a key comes or it is closed.
   std::function<void(const std::string&)> lastWord;
-  // How a host stands with his guest, as a few words, whenever it changes.
-  std::function<void(const std::string&)> guestState;
+  // How a host stands with his guest, whenever it changes: each front end says it in its
+  // own words.
+  std::function<void(GuestState)> guestState;
 };
 
 // Builds the back-end stack the options ask for over the front end's player (the

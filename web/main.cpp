@@ -17,6 +17,7 @@
 extern "C" {
 void zeva_bridge_game_over(int status);
 void zeva_bridge_notice(const char* text);
+void zeva_bridge_seat(int guestState);
 }
 
 namespace {
@@ -63,8 +64,9 @@ int play(const std::vector<std::string>& arguments) {
     return ready ? std::move(ready) : zeva::connectPageToRoom(options);
   };
   frontEnd.notice = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };
-  // The host's line beside the game ends with how he stands with his guest.
-  frontEnd.guestState = [](const std::string& text) { zeva_bridge_notice(text.c_str()); };
+  // The host's line beside the game ends with how he stands with his guest, in the
+  // page's own words.
+  frontEnd.guestState = [](zeva::GuestState state) { zeva_bridge_seat(static_cast<int>(state)); };
   return zeva::runGameProgram(options, frontEnd, std::cerr);
 }
 

@@ -353,11 +353,17 @@
         }
       },
       onNotice: function (text) { showNotice(sentence(text)); },
-      onSeat: function (guestFlies) {
-        if (room?.role === 'public') {
-          showNotice(guestFlies ? kTexts.strangerFlies : kTexts.waitingForSomeone);
-        } else {
-          showNotice(guestFlies ? kTexts.guestFlies : kTexts.computerFlies);
+      // A guest's coming and leaving and the relay's going come with notices of their
+      // own; who flies soldier 2 while nobody has come, and once the guest has his seat,
+      // is said here.
+      onSeat: function (guestState) {
+        const kAwaited = 0;
+        const kFlying = 2;
+        const isPublic = room?.role === 'public';
+        if (guestState === kAwaited) {
+          showNotice(isPublic ? kTexts.waitingForSomeone : kTexts.computerFlies);
+        } else if (guestState === kFlying) {
+          showNotice(isPublic ? kTexts.strangerFlies : kTexts.guestFlies);
         }
       },
       onRuntimeInitialized: function () {

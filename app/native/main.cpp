@@ -61,8 +61,8 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
     };
     frontEnd.notice = [](const std::string& line) { zeva::reportError(std::cerr, line); };
     // The host's title bar tells how he stands with his guest.
-    frontEnd.guestState = [&](const std::string& state) {
-      *title = "ZEVA - " + room + " - " + state;
+    frontEnd.guestState = [&](zeva::GuestState state) {
+      *title = "ZEVA - " + room + " - " + zeva::guestStateText(state);
     };
     // A guest's or a watcher's window keeps the end's word in its title until a key.
     if (!options.headless) {

@@ -13,12 +13,13 @@
 namespace zeva {
 
 // How the host stands with his guest, as his title tells it.
+// The page is told these by number.
 enum class GuestState {
-  Awaited,    // nobody has come yet: the computer flies soldier 2 meanwhile
-  Coming,     // the guest has joined and takes his seat at soldier 2's next request
-  Flying,     // the guest flies soldier 2
-  Left,       // the guest has left: the computer flies soldier 2
-  RelayGone,  // the relay is gone: the computer flies soldier 2 here
+  Awaited = 0,    // nobody has come yet: the computer flies soldier 2 meanwhile
+  Coming = 1,     // the guest has joined and takes his seat at soldier 2's next request
+  Flying = 2,     // the guest flies soldier 2
+  Left = 3,       // the guest has left: the computer flies soldier 2
+  RelayGone = 4,  // the relay is gone: the computer flies soldier 2 here
 };
 
 // The few words a host's title gives the state.

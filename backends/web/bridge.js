@@ -375,7 +375,8 @@ mergeInto(LibraryManager.library, {
   },
 
   zeva_bridge_seat__deps: ['$ZEVA'],
-  zeva_bridge_seat: function(guestFlies) {
-    if (Module.onSeat) Module.onSeat(!!guestFlies);
+  // The host's guest: 0 awaited, 1 coming, 2 flying, 3 left, 4 the relay gone.
+  zeva_bridge_seat: function(guestState) {
+    if (Module.onSeat) Module.onSeat(guestState);
   },
 });

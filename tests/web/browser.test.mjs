@@ -1059,7 +1059,7 @@ test('a battle saved on the page replays natively to the same trace, and a nativ
 const kNetWait = {timeout: 30000, polling: 50};
 
 // The first line of a program's standard output that matches, within `ms`.
-function lineOf(child, pattern, ms = 20000) {
+function lineOf(child, pattern, ms = 20000, from = 'stdout') {
   return new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error(`no line like ${pattern} in ${ms} ms: ${text}`)), ms);
@@ -1069,14 +1069,14 @@ function lineOf(child, pattern, ms = 20000) {
         const found = line.match(pattern);
         if (found) {
           clearTimeout(timer);
-          child.stdout.off('data', look);
+          child[from].off('data', look);
           resolve(found);
           return;
         }
       }
     };
-    child.stdout.setEncoding('utf8');
-    child.stdout.on('data', look);
+    child[from].setEncoding('utf8');
+    child[from].on('data', look);
     child.once('exit', () => reject(new Error(`it ended before a line like ${pattern}: ${text}`)));
   });
 }
@@ -1255,7 +1255,7 @@ test('a native program waits to play someone now; the page\'s menu takes its sea
           kNetWait, before);
     }
     assert.equal(await exited(host.child), 0, host.errors);
-    assert.equal(host.errors, 'zeva: the guest has joined\n');
+    assert.equal(host.errors, 'zeva: waiting for someone; the computer flies soldier 2\nzeva: the guest has joined\n');
     await page.waitForFunction(() => Module.zeva.ended, kNetWait);
     assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
     assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
@@ -1285,7 +1285,10 @@ test('a page waits to play someone now, the computer flying soldier 2; a native 
     assert.match(await netStatusOf(page), new RegExp(`^Room ${code}, open to anyone\\. `));
     assert.equal(await page.$('#net-status a'), null, 'a public room gives no link');
     guest = startNative('match-guest', kNetGuestScript, ['--match', relay.ws]);
-    const [, joined] = await lineOf(guest.child, /^zeva: you fly soldier 2 against a stranger in room ([A-Z0-9]{6})$/);
+    // What happens is told on standard error: standard output carries only addresses.
+    const [, joined] = await lineOf(
+        guest.child, /^zeva: you fly soldier 2 against a stranger in room ([A-Z0-9]{6})$/, 20000,
+        'stderr');
     assert.equal(joined, code);
     // Someone has come: now the host plays.
     await untilNetStatus(page, /The guest has joined\./);
@@ -1295,7 +1298,9 @@ test('a page waits to play someone now, the computer flying soldier 2; a native 
     await page.waitForFunction(() => Module.zeva.ended, kNetWait);
     assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
     assert.equal(await exited(guest.child), 0, guest.errors);
-    assert.equal(guest.errors, '');
+    // The stranger is told whose room he took and, once, how it ended.
+    assert.equal(guest.errors, `zeva: you fly soldier 2 against a stranger in room ${code}\n` +
+                                   'zeva: the host has ended the game\n');
     assert.equal(traceEnd(guest.folder).soldiers[1].name, 'BIA');
     assert.equal(readFileSync(join(guest.folder, 'stream.rec'), 'utf8'),
                  await page.evaluate(() => ZevaPage.recordingText()));

@@ -59,10 +59,18 @@ const browser = await puppeteer.launch({
 async function measureGuest(guest, afterName = async () => {}) {
   const inGuestTime = () => guest.waitForFunction(
       () => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine, {timeout: 60000});
+  // A key is through once the host's stream has it: the replay's wait for the next line
+  // may end and begin again between two looks.
+  const keyLines = () => guest.evaluate(
+      () => (ZevaPage.recordingText() ?? '').split('\n').filter((line) => line.startsWith('k ')).length);
   for (const key of [...'BIA', 'Enter']) {
     await inGuestTime();
+    const before = await keyLines();
     await guest.evaluate((name) => ZevaPage.sendKey(name), key);
-    await guest.waitForFunction(() => !Module.zeva.awaitingLine || ZevaPage.keysSoldier() !== 2);
+    await guest.waitForFunction(
+        (count) => (ZevaPage.recordingText() ?? '').split('\n')
+                       .filter((line) => line.startsWith('k ')).length > count,
+        {timeout: 30000}, before);
   }
   await afterName();
   const latencies = [];
