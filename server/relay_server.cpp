@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -88,6 +89,16 @@ std::string drawSeatToken() {
   return net::drawCode(net::kSeatTokenLength, net::systemRandomNumber);
 }
 
+// An IPv4 client of a relay listening on both stacks is named by its IPv4 address, as it
+// would be by a relay listening on IPv4 alone (for the limits, the log and the proxies).
+asio::ip::address clientAddress(const tcp::endpoint& endpoint) {
+  const auto address = endpoint.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
 std::string endpointText(const tcp::endpoint& endpoint) {
   const auto address = endpoint.address();
   return (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
@@ -146,7 +157,14 @@ bool acceptsGzip(std::string_view acceptEncoding) {
 
 }  // namespace
 
+namespace {
+std::atomic<LogLevel> mostLogged{LogLevel::kDebug};
+}  // namespace
+
+void setLogLevel(LogLevel most) { mostLogged = most; }
+
 void writeLog(LogLevel level, std::string_view line) {
+  if (level > mostLogged.load()) return;
   // The journal takes "<N>" as the line's priority.
   std::string text = "<" + std::to_string(static_cast<int>(level)) + ">";
   text += line;
@@ -549,7 +567,7 @@ class HttpSession : public Session, public std::enable_shared_from_this<HttpSess
         stream_(std::move(socket)) {
     error_code error;
     const auto remote = stream_.socket().remote_endpoint(error);
-    if (!error) peer_ = remote.address();
+    if (!error) peer_ = clientAddress(remote);
     client_ = peer_.to_string();
   }
 
@@ -842,7 +860,10 @@ RelayServer::Impl::Impl(asio::io_context& context, ServerSettings settings)
   try {
     acceptor_.open(settings_.listen.protocol());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    if (settings_.listen.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(true));
+    // [::] listens on both stacks; any other IPv6 address on itself alone.
+    if (settings_.listen.address().is_v6()) {
+      acceptor_.set_option(asio::ip::v6_only(!settings_.listen.address().is_unspecified()));
+    }
     acceptor_.bind(settings_.listen);
     acceptor_.listen(asio::socket_base::max_listen_connections);
   } catch (const boost::system::system_error& error) {
@@ -887,7 +908,7 @@ void RelayServer::Impl::admit(tcp::socket socket) {
   error_code error;
   const auto remote = socket.remote_endpoint(error);
   if (error) return;
-  const auto peer = remote.address();
+  const auto peer = clientAddress(remote);
   const std::string address = peer.to_string();
   const bool counted = !trusted(peer);
   const auto counting = socketsPerAddress_.find(address);

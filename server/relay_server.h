@@ -21,6 +21,9 @@ namespace zeva::relay {
 // Log lines on standard error, each with the journal's priority prefix.
 enum class LogLevel { kError = 3, kWarning = 4, kNotice = 5, kInfo = 6, kDebug = 7 };
 void writeLog(LogLevel level, std::string_view line);
+// Lines above `most` are left out (a relay inside the game keeps the player's terminal
+// for the game's own lines).
+void setLogLevel(LogLevel most);
 
 struct ServerSettings {
   boost::asio::ip::tcp::endpoint listen{boost::asio::ip::make_address("127.0.0.1"), 7312};

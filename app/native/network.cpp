@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/system/system_error.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -174,10 +175,18 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
   if (options.relayUrl.empty()) {
     own = std::make_unique<OwnRelay>();
     relay::ServerSettings settings;
-    settings.listen = {boost::asio::ip::make_address("0.0.0.0"),
-                       static_cast<unsigned short>(net::kDefaultPort)};
+    const auto port = static_cast<unsigned short>(net::kDefaultPort);
+    relay::setLogLevel(relay::LogLevel::kWarning);
+    // Every address of both stacks; IPv4 alone where the machine has no IPv6.
+    settings.listen = {boost::asio::ip::make_address("::"), port};
     try {
-      own->server = std::make_unique<relay::RelayServer>(own->context, settings);
+      try {
+        own->server = std::make_unique<relay::RelayServer>(own->context, settings);
+      } catch (const boost::system::system_error& error) {
+        if (error.code() == boost::asio::error::address_in_use) throw;
+        settings.listen = {boost::asio::ip::make_address("0.0.0.0"), port};
+        own->server = std::make_unique<relay::RelayServer>(own->context, settings);
+      }
     } catch (const std::exception& error) {
       throw NetworkError("cannot run a relay on port " + std::to_string(net::kDefaultPort) + ": " +
                          error.what());

@@ -304,6 +304,8 @@ TEST_F(Network, AHostWithoutARelayRunsItsOwn) {
       hosting->err().find("zeva: a relay runs in this program on port 7312 of every interface"),
       std::string::npos)
       << hosting->err();
+  // The relay inside the game keeps its operator's log to itself.
+  EXPECT_EQ(hosting->err().find("connection opened"), std::string::npos) << hosting->err();
   // The address is the local network's; loopback reaches the same relay.
   const std::string code = url.substr(url.rfind('/') + 1);
   auto joining = start("guest", {"--join", "ws://127.0.0.1:7312/" + code, "--script", "guest.txt"});

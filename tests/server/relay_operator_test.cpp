@@ -29,9 +29,10 @@ fs::path scratch(std::string_view what) {
 }
 
 // A relay whose standard error goes to a file.
-RelayProcess loggedRelay(const fs::path& log, std::vector<std::string> options = {}) {
-  RelayProcess::Command command{{"/bin/sh", "-c", "exec \"$@\" 2>" + log.string(), "sh",
-                                 ZEVA_SERVER, "--listen", "127.0.0.1:0"}};
+RelayProcess loggedRelay(const fs::path& log, std::vector<std::string> options = {},
+                         const std::string& listen = "127.0.0.1:0") {
+  RelayProcess::Command command{
+      {"/bin/sh", "-c", "exec \"$@\" 2>" + log.string(), "sh", ZEVA_SERVER, "--listen", listen}};
   command.words.insert(command.words.end(), options.begin(), options.end());
   return RelayProcess(command);
 }
@@ -98,6 +99,26 @@ TEST(RelayOperator, EveryConnectionAndRoomIsLoggedWithoutSeatTokensAndAHangupIsI
   }
   ASSERT_EQ(token.size(), net::kSeatTokenLength);
   EXPECT_EQ(text.find(token), std::string::npos);
+}
+
+TEST(RelayOperator, EveryAddressOfBothStacksIsHeardAndAnIpv4ClientIsNamedAsSuch) {
+  const auto log = scratch("log");
+  {
+    auto relay = loggedRelay(log, {}, "[::]:0");
+    net::RelayAddress overIpv4 = relay.room(kCode);
+    overIpv4.host = "127.0.0.1";
+    RelayClient host(overIpv4, net::hostHello());
+    ASSERT_EQ(receiveOne(host), "room 23456Z");
+    net::RelayAddress overIpv6 = relay.room(kCode);
+    overIpv6.host = "::1";
+    RelayClient watcher(overIpv6, net::watchHello());
+    EXPECT_EQ(receiveOne(watcher), "watching 23456Z");
+    EXPECT_EQ(relay.stop(SIGTERM), 0);
+  }
+  const std::string text = fileText(log);
+  fs::remove(log);
+  EXPECT_NE(text.find("<6>room opened code=23456Z client=127.0.0.1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("role=watcher client=::1 "), std::string::npos) << text;
 }
 
 TEST(RelayOperator, MetricsAreForAllowedAddressesOnly) {
