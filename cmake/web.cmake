@@ -13,6 +13,9 @@ add_custom_command(
   DEPENDS "${CMAKE_SOURCE_DIR}/cmake/make_font_table.cpp"
   COMMENT "Building the font generator for this machine")
 zeva_font_table("${ZEVA_HOST_FONT_TOOL}")
+# The game's library and the icon tool both need the table: one target makes it, so that
+# two of them never build the generator at once.
+add_custom_target(zeva_font_table_made DEPENDS "${ZEVA_FONT_TABLE}")
 
 # Asyncify lets the game's waits give the browser its turn; it needs JavaScript-based
 # exceptions with this emscripten, in every library.
@@ -85,3 +88,5 @@ add_custom_command(
   DEPENDS "${ZEVA_HOST_ICON_TOOL}"
   COMMENT "Drawing the page's icons")
 add_custom_target(zeva_page ALL DEPENDS ${ZEVA_PAGE_FILES})
+add_dependencies(zeva_page zeva_font_table_made)
+add_dependencies(zeva_machine zeva_font_table_made)
