@@ -33,8 +33,9 @@ namespace {
 constexpr double kSpinMilliseconds = 6;
 // A loop that runs without waiting still lets the browser paint and handle events.
 constexpr double kFrameMilliseconds = 1000.0 / 60;
-// A wait for a key wakes at least this often, though a key wakes it at once.
-constexpr int kIdleWakeMilliseconds = 250;
+// Keys, gamepads (polled by the page), the relay's lines and the stages' work all end a
+// wait for a key at once; this only bounds a wait that something failed to end.
+constexpr int kIdleWakeMilliseconds = 60'000;
 // As in the window, the time just after a wait is the deadline it waited for, unless the
 // page is this far behind it: sounds queued one after another touch, and a recording
 // can leave such a reading out.
