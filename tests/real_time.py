@@ -320,7 +320,7 @@ def relay_stopped(session, host):
 
 
 def followers_are_told(session, end, word, relay_arguments=(), at_the_title=False,
-                       host_arguments=()):
+                       host_arguments=(), within=10):
     session.start_relay(*relay_arguments)
     host, url = session.host("--scene", "1", *host_arguments)
     guest = session.player("guest", "--join", url)
@@ -341,7 +341,7 @@ def followers_are_told(session, end, word, relay_arguments=(), at_the_title=Fals
     end(session, host)
     for follower in (guest, watcher):
         until(f"the {follower.name} is told '{word}' on standard error and in the title",
-              lambda: word in follower.errors() and word in follower.title(), 10)
+              lambda: word in follower.errors() and word in follower.title(), within)
         told = follower.errors().splitlines()
         if len(told) != 1:
             raise Failure(f"the {follower.name} is told more than one line: {told}")
@@ -376,7 +376,10 @@ CASES = [
         session, relay_stopped, "the connection to the relay was lost")),
     ("followers_told_the_stream_is_full", lambda session: followers_are_told(
         session, lambda session, host: None, "its stream is full",
-        relay_arguments=["--max-stream-bytes", "1500"], host_arguments=["--cpu", "1"])),
+        relay_arguments=["--max-stream-bytes", "400"], host_arguments=["--cpu", "1"],
+        # Full within the computer's first turn: once the guest's turn waits for his key,
+        # nothing more is streamed.
+        within=30)),
 ]
 
 
