@@ -389,8 +389,8 @@ TEST_F(BalancerTest, OnlyTheAddressTheBalancerAppendsReachesTheRelay) {
   balancer_ = startBalancer(port, port, http_, https_);
   const std::string request = requestThroughTheBalancer(
       listener, http_,
-      "GET /23456Z HTTP/1.1\r\nHost: localhost\r\nX-Forwarded-For: 203.0.113.9\r\n"
-      "x-forwarded-for: 198.51.100.7, 192.0.2.1\r\nConnection: close\r\n\r\n");
+      "GET /23456Z HTTP/1.1\r\nHost: localhost\r\nX-Forwarded-For: ::1\r\n"
+      "x-forwarded-for: ::1, ::1\r\nConnection: close\r\n\r\n");
   ::close(listener);
   ASSERT_TRUE(request.starts_with("GET /23456Z ")) << request;
   std::vector<std::string> forwarded;

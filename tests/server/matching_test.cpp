@@ -29,7 +29,7 @@ class MatchingTest : public ::testing::Test {
 
   // A connection to `code` from `address`, saying `hello`.
   ConnectionId open(std::string_view code, std::string_view hello,
-                    std::string_view address = "10.0.0.1") {
+                    std::string_view address = "client 1") {
     const ConnectionId id = ++lastId_;
     rooms_.connect(id, code, address, now_);
     send(id, std::string(hello));
@@ -72,38 +72,38 @@ class MatchingTest : public ::testing::Test {
 };
 
 TEST_F(MatchingTest, AMatcherJoinsTheRoomThatWaitsAndTheNextOneOpensItsOwn) {
-  const auto ana = open("AAAAAA", "zeva 1 match", "10.0.0.1");
+  const auto ana = open("AAAAAA", "zeva 1 match", "client 1");
   EXPECT_EQ(take(ana), "room AAAAAA\n");
-  const auto bia = open("BBBBBB", "zeva 1 match", "10.0.0.2");
+  const auto bia = open("BBBBBB", "zeva 1 match", "client 2");
   EXPECT_EQ(take(bia), "match AAAAAA\n");
   EXPECT_EQ(closedWith(bia), net::kSentElsewhere);
   close(bia);
-  const auto guest = open("AAAAAA", "zeva 1 join", "10.0.0.2");
+  const auto guest = open("AAAAAA", "zeva 1 join", "client 2");
   EXPECT_TRUE(take(guest).starts_with("joined AAAAAA TOKEN"));
   EXPECT_EQ(take(ana), "guest joined\n");
   // The seat is taken: the next stranger waits in a room of his own.
-  const auto cai = open("CCCCCC", "zeva 1 match", "10.0.0.3");
+  const auto cai = open("CCCCCC", "zeva 1 match", "client 3");
   EXPECT_EQ(take(cai), "room CCCCCC\n");
   // A room by code is never offered.
-  const auto private_ = open("DDDDDD", "zeva 1 host", "10.0.0.4");
-  const auto dan = open("EEEEEE", "zeva 1 match", "10.0.0.5");
+  const auto private_ = open("DDDDDD", "zeva 1 host", "client 4");
+  const auto dan = open("EEEEEE", "zeva 1 match", "client 5");
   EXPECT_EQ(take(dan), "match CCCCCC\n");
   EXPECT_EQ(take(private_), "room DDDDDD\n");
 }
 
 TEST_F(MatchingTest, AFloodOfMatchesFromOneAddressHoldsOneRoomAtATime) {
-  open("AAAAAA", "zeva 1 match", "10.0.0.1");
+  open("AAAAAA", "zeva 1 match", "client 1");
   // Bia is sent to Ana's room, does not go, and asks again: two rooms wait.
-  EXPECT_EQ(take(open("FFFFFF", "zeva 1 match", "10.0.0.2")), "match AAAAAA\n");
-  EXPECT_EQ(take(open("BBBBBB", "zeva 1 match", "10.0.0.2")), "room BBBBBB\n");
+  EXPECT_EQ(take(open("FFFFFF", "zeva 1 match", "client 2")), "match AAAAAA\n");
+  EXPECT_EQ(take(open("BBBBBB", "zeva 1 match", "client 2")), "room BBBBBB\n");
   std::set<std::string> held;
   for (int i = 0; i < 10; ++i) {
-    const auto flood = open("CCCCCC", "zeva 1 match", "10.0.0.9");
+    const auto flood = open("CCCCCC", "zeva 1 match", "client 9");
     held.insert(take(flood));
     close(flood);
   }
   EXPECT_EQ(held, (std::set<std::string>{"match AAAAAA\n", "match BBBBBB\n"}));
-  const auto stranger = open("DDDDDD", "zeva 1 match", "10.0.0.3");
+  const auto stranger = open("DDDDDD", "zeva 1 match", "client 3");
   EXPECT_TRUE(take(stranger).starts_with("match "));
 }
 
@@ -119,38 +119,38 @@ TEST(Matching, AnOpenedMatchCountsAsARoomOfItsAddress) {
   EXPECT_EQ(test.take(test.open("CCCCCC", "zeva 1 match")),
             "refused " + std::string(net::reason::kTooManyRooms) + "\n");
   // A code in use is refused as for a host, who draws another.
-  EXPECT_EQ(test.take(test.open("AAAAAA", "zeva 1 match", "10.0.0.2")),
+  EXPECT_EQ(test.take(test.open("AAAAAA", "zeva 1 match", "client 2")),
             "refused " + std::string(net::reason::kCodeTaken) + "\n");
 }
 
 TEST_F(MatchingTest, AStrangerWhoLeavesBeforeHisFirstKeyGivesTheSeatBack) {
-  const auto ana = open("AAAAAA", "zeva 1 match", "10.0.0.1");
-  open("BBBBBB", "zeva 1 match", "10.0.0.2");
-  const auto bia = open("AAAAAA", "zeva 1 join", "10.0.0.2");
+  const auto ana = open("AAAAAA", "zeva 1 match", "client 1");
+  open("BBBBBB", "zeva 1 match", "client 2");
+  const auto bia = open("AAAAAA", "zeva 1 join", "client 2");
   close(bia);
-  EXPECT_EQ(take(open("CCCCCC", "zeva 1 match", "10.0.0.3")), "match AAAAAA\n");
-  const auto cai = open("AAAAAA", "zeva 1 join", "10.0.0.3");
+  EXPECT_EQ(take(open("CCCCCC", "zeva 1 match", "client 3")), "match AAAAAA\n");
+  const auto cai = open("AAAAAA", "zeva 1 join", "client 3");
   EXPECT_TRUE(take(cai).starts_with("joined AAAAAA"));
   send(cai, "key %0D");
   close(cai);
   // He played: the seat stays his, and the next stranger opens a room.
-  EXPECT_EQ(take(open("DDDDDD", "zeva 1 match", "10.0.0.4")), "room DDDDDD\n");
+  EXPECT_EQ(take(open("DDDDDD", "zeva 1 match", "client 4")), "room DDDDDD\n");
   EXPECT_EQ(take(ana),
             "room AAAAAA\nguest joined\nguest left\nguest joined\nkey %0D\nguest left\n");
 }
 
 TEST_F(MatchingTest, ARoomWhoseHostLeftIsNotOffered) {
-  close(open("AAAAAA", "zeva 1 match", "10.0.0.1"));
-  EXPECT_EQ(take(open("BBBBBB", "zeva 1 match", "10.0.0.2")), "room BBBBBB\n");
+  close(open("AAAAAA", "zeva 1 match", "client 1"));
+  EXPECT_EQ(take(open("BBBBBB", "zeva 1 match", "client 2")), "room BBBBBB\n");
 }
 
 TEST_F(MatchingTest, WatchAnyWatchesAPublicBattleOnly) {
-  const auto host = open("AAAAAA", "zeva 1 host", "10.0.0.1");
+  const auto host = open("AAAAAA", "zeva 1 host", "client 1");
   send(host, "scene 1");
-  EXPECT_EQ(take(open("BBBBBB", "zeva 1 watch any", "10.0.0.2")), "refused no such room\n");
-  const auto ana = open("CCCCCC", "zeva 1 match", "10.0.0.3");
+  EXPECT_EQ(take(open("BBBBBB", "zeva 1 watch any", "client 2")), "refused no such room\n");
+  const auto ana = open("CCCCCC", "zeva 1 match", "client 3");
   send(ana, "scene 2");
-  const auto watcher = open("DDDDDD", "zeva 1 watch any", "10.0.0.2");
+  const auto watcher = open("DDDDDD", "zeva 1 watch any", "client 2");
   EXPECT_EQ(take(watcher), "watching CCCCCC\nscene 2\n");
   send(ana, "t 1 0");
   EXPECT_EQ(take(watcher), "t 1 0\n");
@@ -171,10 +171,10 @@ TEST(Matching, TheRoomsThatWaitAreSaidToWaitStillAtEachSweep) {
     explicit Fixture(std::shared_ptr<Directory> directory) : MatchingTest({}, directory) {}
     void TestBody() override {}
   } test(directory);
-  test.open("AAAAAA", "zeva 1 match", "10.0.0.1");
-  test.open("BBBBBB", "zeva 1 host", "10.0.0.2");
-  test.open("CCCCCC", "zeva 1 match", "10.0.0.3");
-  test.open("CCCCCC", "zeva 1 join", "10.0.0.4");
+  test.open("AAAAAA", "zeva 1 match", "client 1");
+  test.open("BBBBBB", "zeva 1 host", "client 2");
+  test.open("CCCCCC", "zeva 1 match", "client 3");
+  test.open("CCCCCC", "zeva 1 join", "client 4");
   test.rooms_.sweep(2000);
   EXPECT_EQ(directory->waiting, std::vector<std::string>{"AAAAAA"});
 }
@@ -203,7 +203,7 @@ TEST(Matching, WithoutItsDirectoryMatchingIsRefusedInOneLineAndRoomsByCodeGoOn) 
   EXPECT_EQ(test.take(test.open("BBBBBB", "zeva 1 watch any")), refused);
   const auto host = test.open("CCCCCC", "zeva 1 host");
   EXPECT_EQ(test.take(host), "room CCCCCC\n");
-  EXPECT_TRUE(test.take(test.open("CCCCCC", "zeva 1 join", "10.0.0.2")).starts_with("joined"));
+  EXPECT_TRUE(test.take(test.open("CCCCCC", "zeva 1 join", "client 2")).starts_with("joined"));
   test.rooms_.sweep(2000);
   EXPECT_EQ(test.rooms_.roomCount(), 1u);
 }

@@ -145,7 +145,7 @@ TEST(RelayOperator, MetricsAreForAllowedAddressesOnly) {
        }) {
     EXPECT_NE(answer.find(line), std::string::npos) << line << "\n" << answer;
   }
-  RelayProcess closed({"--metrics-from", "192.0.2.1"});
+  RelayProcess closed({"--metrics-from", "::1"});
   EXPECT_TRUE(get(closed.port(), "/metrics").starts_with("HTTP/1.1 403")) << answer;
 }
 
@@ -155,13 +155,15 @@ TEST(RelayOperator, TheVersionEveryOptionAndABadAddressAreSaid) {
     std::string said;  // a part of what it prints
     int status = 0;
   };
+  // A port another relay holds.
+  RelayProcess busy;
+  const std::string taken = "127.0.0.1:" + busy.port();
   const std::vector<Case> cases = {
       {"--version", "zeva-server " ZEVA_VERSION "\n"},
       {"--help", "--public-origin ORIGIN"},
       {"--help", "--metrics-from ADDRESS"},
       {"--help", "--version"},
-      // An address this machine does not have.
-      {"--listen 192.0.2.1:7312", "<3>zeva-server: cannot listen on 192.0.2.1:7312: ", 1},
+      {"--listen " + taken, "<3>zeva-server: cannot listen on " + taken + ": ", 1},
       {"--metrics-from everyone", "--metrics-from: 'everyone' is not an IP address\n", 2},
       {"--public-origin zeva.example", "--public-origin takes an origin", 2},
   };
