@@ -163,6 +163,11 @@ struct Run {
     game->forcedScene = scene;
     game->startMuted = muted;
     if (pilots) pilots->attach(*game);
+    machine->keyboard.setSoldierAsked([this]() -> std::optional<int> {
+      const auto soldier = keyRequestOf(*game).soldier;
+      if (!soldier) return std::nullopt;
+      return static_cast<int>(soldier->index()) + 1;
+    });
     if (trace) {
       machine->speaker.setObserver(&*trace);
       machine->keyboard.setKeyObserver(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "machine/errors.h"
@@ -23,6 +24,10 @@ struct PollState {
   // until a key comes, so a back end in real time may sleep until one does, a stage's
   // work is due (stagesWorkAt) or wake() is called.
   bool idle = false;
+  // The soldier whose key the game asks for, 1 or 2; none while anyone's key will do
+  // (the title, the end menu, a dialog). A window with a game controller for each
+  // soldier lets each one's keys through only in its soldier's time.
+  std::optional<int> soldierAsked = std::nullopt;
 };
 
 using WakeClock = std::chrono::steady_clock;
@@ -65,6 +70,10 @@ class Backend {
   // stage above must look at (a line from the relay, a guest gone). Safe from any thread.
   virtual void wake() {}
 
+  // The line that names this run to the person (a network game's room and seat, how it
+  // ended): a back end with a title bar or a caption shows it; the others need not.
+  virtual void showTitle(const std::string& /*title*/) {}
+
  protected:
   // The earliest work of the stages above this back end, on the steady clock: a back
   // end that sleeps for a key sleeps no longer than this.
@@ -92,9 +101,9 @@ class Stage : public Backend {
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
-  // When this stage next has work of its own, on the steady clock; none: nothing until
-  // something arrives.
-  virtual std::optional<WakeClock::time_point> nextWorkAt() = 0;
+  // When this stage next has work of its own, on the steady clock; none (as for most
+  // stages): nothing until something arrives.
+  virtual std::optional<WakeClock::time_point> nextWorkAt() { return std::nullopt; }
 
   double now() override { return inner_.now(); }
   void waitUntil(double units) override { inner_.waitUntil(units); }
@@ -107,6 +116,11 @@ class Stage : public Backend {
   void present() override { inner_.present(); }
   void silentAnimationStep() override { inner_.silentAnimationStep(); }
   void wake() final { inner_.wake(); }
+  void showTitle(const std::string& title) override { inner_.showTitle(title); }
+
+ protected:
+  // The back end this stage passes calls on to.
+  Backend& inner() { return inner_; }
 
  private:
   void addStage(Stage& stage) final { inner_.addStage(stage); }

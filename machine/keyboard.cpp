@@ -25,7 +25,9 @@ std::string Keyboard::take(Read read) {
   const bool waiting =
       read == Read::MayWait && lastReadEmpty_ && screen_.revision() == revisionAtLastRead_;
   // Whether the game idles is the Machine's to tell: it sees the sounds.
-  backend_.pollKeys(buffer_, PollState{.waiting = waiting});
+  backend_.pollKeys(buffer_,
+                    PollState{.waiting = waiting,
+                              .soldierAsked = soldierAsked_ ? soldierAsked_() : std::nullopt});
   const bool found = !buffer_.empty();
   std::string key = buffer_.take();
   if (found && observer_) observer_(backend_.now(), key);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "machine/key_buffer.h"
@@ -38,6 +39,11 @@ class Keyboard {
   void setKeyObserver(std::function<void(double, const std::string&)> observer) {
     observer_ = std::move(observer);
   }
+  // Asked at every read: the soldier whose key the game wants, 1 or 2, or none for
+  // anyone's (PollState::soldierAsked). The game above the machine knows it.
+  void setSoldierAsked(std::function<std::optional<int>()> soldierAsked) {
+    soldierAsked_ = std::move(soldierAsked);
+  }
 
  private:
   // A read that may count as waiting for a key, or one inside an animation that never does.
@@ -50,6 +56,7 @@ class Keyboard {
   bool lastReadEmpty_ = false;
   std::uint64_t revisionAtLastRead_ = 0;
   std::function<void(double, const std::string&)> observer_;
+  std::function<std::optional<int>()> soldierAsked_;
 };
 
 }  // namespace zeva

@@ -4,36 +4,36 @@ namespace zeva {
 
 void BackendLink::handOverFrameIfChanged() {
   if (frameHandedOver_ && screen_.revision() == revisionHandedOver_) return;
-  backend_.showFrame(screen_.frame());
+  inner().showFrame(screen_.frame());
   frameHandedOver_ = true;
   revisionHandedOver_ = screen_.revision();
 }
 
 void BackendLink::waitUntil(double units) {
   handOverFrameIfChanged();
-  backend_.waitUntil(units);
+  inner().waitUntil(units);
 }
 
 void BackendLink::pollKeys(KeyBuffer& keys, PollState state) {
   handOverFrameIfChanged();
   state.idle = state.waiting && !soundedSinceRead_;
   soundedSinceRead_ = false;
-  backend_.pollKeys(keys, state);
+  inner().pollKeys(keys, state);
 }
 
 void BackendLink::queueSound(double start, int frequency, int units) {
   soundedSinceRead_ = true;
-  backend_.queueSound(start, frequency, units);
+  inner().queueSound(start, frequency, units);
 }
 
 void BackendLink::present() {
   handOverFrameIfChanged();
-  backend_.present();
+  inner().present();
 }
 
 void BackendLink::silentAnimationStep() {
   handOverFrameIfChanged();
-  backend_.silentAnimationStep();
+  inner().silentAnimationStep();
 }
 
 }  // namespace zeva

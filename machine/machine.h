@@ -12,25 +12,21 @@
 namespace zeva {
 
 // The machine's one door to its back end: the keyboard, the speaker and the clock call
-// through it. It passes every call on, handing the frame over first whenever the screen
-// changed, and tells a wait for a key that nothing was sounded since the last read.
-class BackendLink final : public Backend {
+// through it. It hands the frame over first whenever the screen changed, and tells a
+// wait for a key that nothing was sounded since the last read.
+class BackendLink final : public Stage {
  public:
-  BackendLink(Backend& backend, const Screen& screen) : backend_(backend), screen_(screen) {}
+  BackendLink(Backend& backend, const Screen& screen) : Stage(backend), screen_(screen) {}
 
-  double now() override { return backend_.now(); }
   void waitUntil(double units) override;
   void pollKeys(KeyBuffer& keys, PollState state) override;
   void queueSound(double start, int frequency, int units) override;
-  void stopSound() override { backend_.stopSound(); }
-  void showFrame(const Frame& frame) override { backend_.showFrame(frame); }
   void present() override;
   void silentAnimationStep() override;
 
  private:
   void handOverFrameIfChanged();
 
-  Backend& backend_;
   const Screen& screen_;
   bool frameHandedOver_ = false;
   std::uint64_t revisionHandedOver_ = 0;

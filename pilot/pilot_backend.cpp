@@ -72,7 +72,9 @@ void PilotBackend::pollKeys(KeyBuffer& buffer, PollState state) {
     keyHeldBack_ = !due;
   }
   // A wait the pilot answers is no wait for the back end: a script keeps its keys.
-  inner_.pollKeys(inbox_, {.waiting = waiting && key.empty(), .idle = state.idle && key.empty()});
+  inner_.pollKeys(inbox_, {.waiting = waiting && key.empty(),
+                           .idle = state.idle && key.empty(),
+                           .soldierAsked = state.soldierAsked});
   const bool demo = flyingPilots() == 2;
   while (!inbox_.empty()) {
     const std::string person = inbox_.take();

@@ -17,7 +17,6 @@
 #include "io/screenshot.h"
 #include "machine/machine.h"
 #include "net/protocol.h"
-#include "pilot/key_request.h"
 #include "state/state_json.h"
 
 namespace {
@@ -42,11 +41,15 @@ void writeScreenshotFile(const zeva::Screen& screen, const std::string& path) {
 int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> ready = nullptr,
                std::string readyRoom = {}) {
   zeva::HeadlessBackend* headless = nullptr;
-  const zeva::Game* playing = nullptr;
+  zeva::Backend* window = nullptr;
   zeva::FrontEnd frontEnd;
   frontEnd.realTime = !options.headless;
   std::string room = std::move(readyRoom);
-  const auto title = std::make_shared<std::string>();
+  std::string title;  // a network game's, once the window is open or before
+  const auto showTitle = [&](std::string text) {
+    title = std::move(text);
+    if (window != nullptr) window->showTitle(title);
+  };
   // Who you are: a guest's and a watcher's window say so.
   const auto windowTitle = [&] {
     if (options.network == zeva::Options::Network::Join) {
@@ -62,33 +65,24 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
     frontEnd.notice = [](const std::string& line) { zeva::reportError(std::cerr, line); };
     // The host's title bar tells how he stands with his guest.
     frontEnd.guestState = [&](zeva::GuestState state) {
-      *title = "ZEVA - " + room + " - " + zeva::guestStateText(state);
+      showTitle("ZEVA - " + room + " - " + zeva::guestStateText(state));
     };
     // A guest's or a watcher's window keeps the end's word in its title until a key.
     if (!options.headless) {
       frontEnd.lastWord = [&](const std::string& word) {
-        *title = windowTitle() + " - " + word + " (any key closes the window)";
+        showTitle(windowTitle() + " - " + word + " (any key closes the window)");
       };
     }
   }
   if (options.headless) frontEnd.startSecondsOfDay = kHeadlessStartSeconds;
   frontEnd.makePlayer = [&]() -> std::unique_ptr<zeva::Backend> {
     if (!options.headless) {
-      // Whose time it is, as the computer pilot reads it: two pads play two soldiers.
-      const auto soldierInTime = [&playing]() -> int {
-        if (playing == nullptr) return 0;
-        const auto soldier = zeva::keyRequestOf(*playing).soldier;
-        return soldier ? static_cast<int>(soldier->index()) + 1 : 0;
-      };
-      zeva::SdlOptions window{.fullscreen = !options.window,
-                              .scale = options.scale.value_or(0),
-                              .soldierInTime = soldierInTime};
-      if (!room.empty()) {
-        window.title = windowTitle();
-        if (title->empty()) *title = window.title;
-        window.liveTitle = title;
-      }
-      return zeva::openWindow(window);
+      zeva::SdlOptions settings{.fullscreen = !options.window, .scale = options.scale.value_or(0)};
+      if (!room.empty()) settings.title = windowTitle();
+      auto opened = zeva::openWindow(settings);
+      window = opened.get();
+      if (!room.empty()) window->showTitle(title.empty() ? settings.title : title);
+      return opened;
     }
     // A replay brings its own keys and, headless, plays at full speed on nothing.
     if (!options.replayPath.empty() || options.scriptPath.empty()) return nullptr;
@@ -98,7 +92,6 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
     return backend;
   };
   frontEnd.started = [&](zeva::Machine& machine, zeva::Game& game) {
-    playing = &game;
     if (headless == nullptr) return;
     headless->setScreenshotWriter(
         [&machine](const std::string& path) { writeScreenshotFile(machine.screen, path); });

@@ -215,7 +215,8 @@ bool Follower::awaitLines(RecordingReader& reader, const Need& need) {
     if (hooks_.pace != nullptr) {
       KeyBuffer pressed;
       // The window sleeps until a key, or until the relay's next line wakes it.
-      hooks_.pace->pollKeys(pressed, {.waiting = true, .idle = true});
+      hooks_.pace->pollKeys(pressed,
+                            {.waiting = true, .idle = true, .soldierAsked = need.soldierAsked});
       for (std::size_t i = 0; i < pressed.pending(); ++i) {
         if (pressed.at(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
       }

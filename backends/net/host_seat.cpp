@@ -177,7 +177,9 @@ void HostSeat::pollKeys(KeyBuffer& keys, PollState state) {
     guestKeys_.pop_front();
   }
   // The person at the host may still leave; nothing else of his reaches the guest's time.
-  inner_.pollKeys(hostKeys_, {.waiting = false, .idle = state.idle && keys.empty()});
+  inner_.pollKeys(
+      hostKeys_,
+      {.waiting = false, .idle = state.idle && keys.empty(), .soldierAsked = state.soldierAsked});
   while (!hostKeys_.empty()) {
     const std::string key = hostKeys_.take();
     if (keys::lastChar(key) == keys::kEscape) keys.press(key);

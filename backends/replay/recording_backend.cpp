@@ -22,7 +22,7 @@ constexpr std::int64_t kFrameTicks =
 
 RecordingBackend::RecordingBackend(Backend& player, const std::string& path,
                                    const RecordingHeader& header, LineSink stream)
-    : player_(player), path_(path), stream_(std::move(stream)) {
+    : Stage(player), path_(path), stream_(std::move(stream)) {
   RecordingHeader named = header;
   named.version = thisBuild().version;
   named.rules = thisBuild().rules;
@@ -65,7 +65,7 @@ void RecordingBackend::beginStep() {
 double RecordingBackend::readClock() {
   if (!clockReadThisStep_ && !finished_) {
     derivedClock_ = derivedReading(clock_, waitedUntil_);
-    clock_ = std::max(clock_, ticksAtOrAfter(player_.now()));
+    clock_ = std::max(clock_, ticksAtOrAfter(inner().now()));
     clockReadThisStep_ = true;
   }
   return static_cast<double>(clock_) / kRecordedTicksPerUnit;
@@ -89,7 +89,7 @@ void RecordingBackend::readingLine(bool needed) {
 void RecordingBackend::waitUntil(double units) {
   beginStep();
   waitedUntil_ = units;
-  player_.waitUntil(units);
+  inner().waitUntil(units);
 }
 
 void RecordingBackend::pollKeys(KeyBuffer& keys, PollState state) {
@@ -102,7 +102,7 @@ void RecordingBackend::pollKeys(KeyBuffer& keys, PollState state) {
     writtenSinceMark_ = false;
   }
   const std::size_t before = keys.pending();
-  player_.pollKeys(keys, state);
+  inner().pollKeys(keys, state);
   std::vector<std::string> delivered;
   for (std::size_t i = before; i < keys.pending(); ++i) delivered.push_back(keys.at(i));
   if (!delivered.empty()) {
@@ -113,12 +113,6 @@ void RecordingBackend::pollKeys(KeyBuffer& keys, PollState state) {
     now();
   }
 }
-
-void RecordingBackend::queueSound(double start, int frequency, int units) {
-  player_.queueSound(start, frequency, units);
-}
-
-void RecordingBackend::stopSound() { player_.stopSound(); }
 
 void RecordingBackend::finish(bool byItself, int status) {
   if (finished_) return;

@@ -12,13 +12,12 @@
 
 namespace zeva {
 
-// Passes everything on to the back end that plays, and writes to a file, as the game
-// goes, each clock reading and each key the game is given, so that ReplayBackend can
-// give the game the same. Each line is on disk before the game goes on, so a killed
-// program leaves a recording that replays up to there. A reading the replay can derive
-// is left out while the picture stands still, but for one line in every quiet stretch
-// of the game's clock, so that those who follow a stream keep its pace.
-class RecordingBackend : public Backend {
+// A stage over the back end that plays: it writes to a file, as the game goes, each clock reading
+// and each key the game is given, so that ReplayBackend can give the game the same. Each line is on
+// disk before the game goes on, so a killed program leaves a recording that replays up to there. A
+// reading the replay can derive is left out while the picture stands still, but for one line in
+// every quiet stretch of the game's clock, so that those who follow a stream keep its pace.
+class RecordingBackend : public Stage {
  public:
   // Every line, as it is written, also goes to `stream` when there is one (a network
   // game's stream); an empty path writes no file.
@@ -33,14 +32,10 @@ class RecordingBackend : public Backend {
   double now() override;
   void waitUntil(double units) override;
   void pollKeys(KeyBuffer& keys, PollState state) override;
-  void queueSound(double start, int frequency, int units) override;
-  void stopSound() override;
   void showFrame(const Frame& frame) override {
     frameSinceLine_ = true;
-    player_.showFrame(frame);
+    Stage::showFrame(frame);
   }
-  void present() override { player_.present(); }
-  void silentAnimationStep() override { player_.silentAnimationStep(); }
 
   // The last line: the game ended by itself, or was ended from outside, with this
   // exit status. Later readings keep the last time.
@@ -66,7 +61,6 @@ class RecordingBackend : public Backend {
              std::string digest = {});
   void emit(const std::string& line);
 
-  Backend& player_;
   std::string path_;
   std::FILE* file_ = nullptr;
   std::uint64_t step_ = 0;

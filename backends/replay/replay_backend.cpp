@@ -8,7 +8,9 @@
 namespace zeva {
 
 ReplayBackend::ReplayBackend(Recording recording, std::string fileName, Backend* player)
-    : recording_(std::move(recording)), fileName_(std::move(fileName)), player_(player) {
+    : Stage(player != nullptr ? *player : noPlayer),
+      recording_(std::move(recording)),
+      fileName_(std::move(fileName)) {
   // Readings before the first wait or keyboard read belong to step 0: the step
   // counter starts one before it and wraps to 0 here.
   step_ = std::numeric_limits<std::uint64_t>::max();
@@ -17,19 +19,24 @@ ReplayBackend::ReplayBackend(Recording recording, std::string fileName, Backend*
 
 ReplayBackend::ReplayBackend(RecordingReader& reader, LiveRecording& live, std::string fileName,
                              Backend* player)
-    : reader_(&reader), live_(&live), fileName_(std::move(fileName)), player_(player) {
+    : Stage(player != nullptr ? *player : noPlayer),
+      reader_(&reader),
+      live_(&live),
+      fileName_(std::move(fileName)) {
   step_ = std::numeric_limits<std::uint64_t>::max();
-  awaitStep(StepKind::Wait, false);
+  awaitStep(StepKind::Wait);
   beginStep(StepKind::Wait, nullptr);
 }
 
-void ReplayBackend::awaitStep(StepKind kind, bool waiting) {
+void ReplayBackend::awaitStep(StepKind kind, PollState state) {
   if (live_ == nullptr) return;
   const std::uint64_t step = step_ + 1;
   const auto& events = recording().events;
   while (!liveOver_ && !reader_->ended() && (events.empty() || events.back().step <= step)) {
-    if (!live_->awaitLines(
-            *reader_, {.step = step, .keyRead = kind == StepKind::KeyRead, .waiting = waiting})) {
+    if (!live_->awaitLines(*reader_, {.step = step,
+                                      .keyRead = kind == StepKind::KeyRead,
+                                      .waiting = state.waiting,
+                                      .soldierAsked = state.soldierAsked})) {
       liveOver_ = true;
     }
   }
@@ -97,12 +104,10 @@ void ReplayBackend::beginStep(StepKind kind, KeyBuffer* keys) {
     clockThisStep_ = true;
     ++next_;
     // The window shows what the recorded run showed at that moment.
-    if (player_ != nullptr) {
-      try {
-        player_->waitUntil(clock_);
-      } catch (const ProgramEnd&) {
-        endedFromOutside();
-      }
+    try {
+      inner().waitUntil(clock_);
+    } catch (const ProgramEnd&) {
+      endedFromOutside();
     }
   }
   // Recordings that name their build carry a digest at every sortie's start.
@@ -125,13 +130,13 @@ double ReplayBackend::now() {
 }
 
 void ReplayBackend::waitUntil(double units) {
-  awaitStep(StepKind::Wait, false);
+  awaitStep(StepKind::Wait);
   beginStep(StepKind::Wait, nullptr);
   waitedUntil_ = units;
   // A step without a reading waited as long in the recorded run: the window does too.
-  if (player_ != nullptr && !clockThisStep_ && recording().header.format >= 2) {
+  if (!clockThisStep_ && recording().header.format >= 2) {
     try {
-      player_->waitUntil(std::max(clock_, units));
+      inner().waitUntil(std::max(clock_, units));
     } catch (const ProgramEnd&) {
       endedFromOutside();
     }
@@ -139,14 +144,13 @@ void ReplayBackend::waitUntil(double units) {
 }
 
 void ReplayBackend::pollKeys(KeyBuffer& buffer, PollState state) {
-  awaitStep(StepKind::KeyRead, state.waiting);
+  awaitStep(StepKind::KeyRead, state);
   if (usedUp() && state.waiting) endOfCutRecording();
   beginStep(StepKind::KeyRead, &buffer);
   waitedUntil_.reset();
-  if (player_ == nullptr) return;
   // The window goes on answering: it presents, and closing it ends the program.
   try {
-    player_->pollKeys(windowKeys_, PollState{});
+    inner().pollKeys(windowKeys_, PollState{.soldierAsked = state.soldierAsked});
     for (std::size_t i = 0; i < windowKeys_.pending(); ++i) {
       if (windowKeys_.at(i) == std::string(1, keys::kEscape)) throw ProgramEnd(0);
     }
@@ -157,26 +161,9 @@ void ReplayBackend::pollKeys(KeyBuffer& buffer, PollState state) {
   windowKeys_.clear();
 }
 
-void ReplayBackend::queueSound(double start, int frequency, int units) {
-  if (player_ != nullptr) player_->queueSound(start, frequency, units);
-}
-
-void ReplayBackend::stopSound() {
-  if (player_ != nullptr) player_->stopSound();
-}
-
-void ReplayBackend::showFrame(const Frame& frame) {
-  if (player_ != nullptr) player_->showFrame(frame);
-}
-
-void ReplayBackend::present() {
-  if (player_ != nullptr) player_->present();
-}
-
 void ReplayBackend::silentAnimationStep() {
-  if (player_ == nullptr) return;
   try {
-    player_->silentAnimationStep();
+    inner().silentAnimationStep();
   } catch (const ProgramEnd&) {
     endedFromOutside();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,12 +11,6 @@
 
 namespace zeva {
 
-// Gives the game the clock readings and keys of a recording, step by step. With a
-// back end that plays (the window), it sounds, shows and waits as the recorded run
-// did, reading only the window's own events (Esc ends the replay); without one it
-// runs at full speed. Where the game asks for something the recording does not have,
-// it throws ReplayError naming the line; where the recorded program was ended from
-// outside, ProgramEnd.
 // A recording still being written (a network game's stream): the replay reads it as it
 // comes and replays a step only once a later line shows that the step is complete.
 class LiveRecording {
@@ -24,8 +19,9 @@ class LiveRecording {
   // What the replay is about to do when it needs more lines.
   struct Need {
     std::uint64_t step = 0;
-    bool keyRead = false;  // a read of the keyboard (else a wait)
-    bool waiting = false;  // the game waits for a key there
+    bool keyRead = false;                            // a read of the keyboard (else a wait)
+    bool waiting = false;                            // the game waits for a key there
+    std::optional<int> soldierAsked = std::nullopt;  // at a read, whose key the game asks for
   };
   // Adds the lines that have come to `reader`, waiting for some, and returns true; false
   // once no more will come.
@@ -34,7 +30,34 @@ class LiveRecording {
   virtual void playerKeys(const KeyBuffer& /*keys*/) {}
 };
 
-class ReplayBackend : public Backend {
+// Where nothing plays (a replay headless): time is the latest time waited for, and no
+// key ever comes.
+class NoPlayer : public Backend {
+ public:
+  double now() override { return time_; }
+  void waitUntil(double units) override { time_ = std::max(time_, units); }
+  void pollKeys(KeyBuffer& /*keys*/, PollState /*state*/) override {}
+  void queueSound(double /*start*/, int /*frequency*/, int /*units*/) override {}
+  void stopSound() override {}
+
+ private:
+  double time_ = 0;
+};
+
+namespace replay_detail {
+// Built before the stage that may stand over it.
+struct StandInPlayer {
+  NoPlayer noPlayer;
+};
+}  // namespace replay_detail
+
+// Gives the game the clock readings and keys of a recording, step by step. With a
+// back end that plays (the window), it sounds, shows and waits as the recorded run
+// did, reading only the window's own events (Esc ends the replay); without one it
+// runs at full speed, a stage over a NoPlayer. Where the game asks for something the recording does
+// not have, it throws ReplayError naming the line; where the recorded program was ended from
+// outside, ProgramEnd.
+class ReplayBackend : private replay_detail::StandInPlayer, public Stage {
  public:
   ReplayBackend(Recording recording, std::string fileName, Backend* player = nullptr);
   // Replays `live`'s lines as they come; `reader` has read the settings already.
@@ -44,10 +67,6 @@ class ReplayBackend : public Backend {
   double now() override;
   void waitUntil(double units) override;
   void pollKeys(KeyBuffer& keys, PollState state) override;
-  void queueSound(double start, int frequency, int units) override;
-  void stopSound() override;
-  void showFrame(const Frame& frame) override;
-  void present() override;
   void silentAnimationStep() override;
 
   // The game has ended by itself: throws ReplayError unless the recorded game ended at
@@ -63,7 +82,7 @@ class ReplayBackend : public Backend {
  private:
   enum class StepKind { Wait, KeyRead };
   // A live recording: waits until the next step is complete or no more lines will come.
-  void awaitStep(StepKind kind, bool waiting);
+  void awaitStep(StepKind kind, PollState state = {});
   void beginStep(StepKind kind, KeyBuffer* keys);
   Recording& recording() { return reader_ != nullptr ? reader_->recording() : recording_; }
   const Recording& recording() const {
@@ -82,7 +101,6 @@ class ReplayBackend : public Backend {
   bool liveOver_ = false;
   std::function<std::optional<std::string>()> sortieDigest_;
   std::string fileName_;
-  Backend* player_;
   std::size_t next_ = 0;  // the next event
   std::uint64_t step_ = 0;
   double clock_ = 0;

@@ -162,12 +162,12 @@ struct SdlBackend::Impl {
   void handlePendingEvents();
   void sleepUntilDue(std::optional<SteadyClock::time_point> stagesDue);
   void wake();
-  void deliverKeys(KeyBuffer& keys);
+  void deliverKeys(KeyBuffer& keys, std::optional<int> soldierAsked);
   void pushKey(std::string key, int soldier = 0);
   void toggleFullscreen();
 
   void drawMarginText();
-  void updateTitle();
+  void showTitle(const std::string& title);
   void presentNow();
   void presentIfDue();
   void presentIfChanged();
@@ -194,6 +194,8 @@ struct SdlBackend::Impl {
   // The title again, beside the picture in full screen, where no title bar shows it.
   SDL_Texture* marginTexture = nullptr;
   std::string marginText;
+  // A title was told (a network game's): full screen writes it under the picture too.
+  bool titleTold = false;
   int marginWidth = 0;
   // The last frame the game handed over, and whether the texture and the window show it.
   std::array<std::uint8_t, Frame::kPixels> frameIndices{};
@@ -434,7 +436,6 @@ void SdlBackend::Impl::handlePendingEvents() {
   gamepads->update();
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event);
-  updateTitle();
   gamepads->repeat(SteadyClock::now(), padKeys);
   for (PadKey& key : padKeys) pushKey(std::move(key.key), key.soldier);
   padKeys.clear();
@@ -491,9 +492,9 @@ void SdlBackend::Impl::pushKey(std::string key, int soldier) {
   if (pendingKeys.size() < KeyBuffer::kCapacity) pendingKeys.push_back({std::move(key), soldier});
 }
 
-void SdlBackend::Impl::deliverKeys(KeyBuffer& keys) {
+void SdlBackend::Impl::deliverKeys(KeyBuffer& keys, std::optional<int> soldierAsked) {
   if (pendingKeys.empty()) return;
-  const int inTime = options.soldierInTime ? options.soldierInTime() : 0;
+  const int inTime = soldierAsked.value_or(0);
   for (PadKey& key : pendingKeys) {
     if (key.soldier == 0 || inTime == 0 || key.soldier == inTime) keys.press(std::move(key.key));
   }
@@ -534,7 +535,7 @@ void SdlBackend::Impl::uploadFrame() {
 // A network game's title (the room, the guest's state) under the picture in full
 // screen, in the game's own font, on the black around the picture only.
 void SdlBackend::Impl::drawMarginText() {
-  if (!options.liveTitle || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+  if (!titleTold || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
     return;
   }
   int width = 0;
@@ -596,15 +597,16 @@ void SdlBackend::Impl::presentNow() {
   if (repaintsLeft > 0) --repaintsLeft;
 }
 
-void SdlBackend::Impl::updateTitle() {
-  if (!options.liveTitle || *options.liveTitle == options.title) return;
-  options.title = *options.liveTitle;
-  SDL_SetWindowTitle(window, options.title.c_str());
+void SdlBackend::Impl::showTitle(const std::string& title) {
+  if (titleTold && title == options.title) return;
+  titleTold = true;
   mustRepaint = true;  // the margin tells it too
+  if (title == options.title) return;
+  options.title = title;
+  SDL_SetWindowTitle(window, options.title.c_str());
 }
 
 void SdlBackend::Impl::presentIfChanged() {
-  updateTitle();
   const bool changed = !presentedOnce || (frameHandedOver && !presentIsCurrent);
   const bool repaintDue = repaintsLeft > 0 && SteadyClock::now() - lastPresent >= kFramePeriod;
   if (changed || mustRepaint || repaintDue) presentNow();
@@ -655,7 +657,7 @@ void SdlBackend::pollKeys(KeyBuffer& keys, PollState state) {
     impl.handlePendingEvents();
     if (impl.pendingKeys.empty()) impl.sleepUntilDue(stagesWorkAt());
     impl.handlePendingEvents();
-    impl.deliverKeys(keys);
+    impl.deliverKeys(keys, state.soldierAsked);
     return;
   }
   impl.handlePendingEvents();
@@ -664,7 +666,7 @@ void SdlBackend::pollKeys(KeyBuffer& keys, PollState state) {
   } else {
     impl.presentIfDue();
   }
-  impl.deliverKeys(keys);
+  impl.deliverKeys(keys, state.soldierAsked);
 }
 
 void SdlBackend::queueSound(double start, int frequency, int units) {
@@ -698,6 +700,8 @@ void SdlBackend::showFrame(const Frame& frame) {
 void SdlBackend::present() { impl_->presentNow(); }
 
 void SdlBackend::wake() { impl_->wake(); }
+
+void SdlBackend::showTitle(const std::string& title) { impl_->showTitle(title); }
 
 SdlBackend::SoundState SdlBackend::soundState() const {
   SoundState state;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,13 +12,8 @@ namespace zeva {
 struct SdlOptions {
   bool fullscreen = true;
   bool sound = true;
-  int scale = 0;  // the window's whole scale factor; 0 for the largest that fits
-  // Whose time the game's keyboard read is in: 1 or 2, or 0 for anyone's. With two pads,
-  // each pad's keys reach the game only in its soldier's time. Unset: anyone's.
-  std::function<int()> soldierInTime = {};
-  std::string title = "ZEVA";
-  // A title that changes as the program goes (a network game's seat): shown when it does.
-  std::shared_ptr<const std::string> liveTitle = nullptr;
+  int scale = 0;               // the window's whole scale factor; 0 for the largest that fits
+  std::string title = "ZEVA";  // the title the window opens with
 };
 
 // The real window, keyboard, game controllers and square-wave speaker. Closing the
@@ -40,6 +34,8 @@ class SdlBackend : public Backend {
   void present() override;
   void silentAnimationStep() override;
   void wake() override;
+  // Sets the window's title; in full screen it is written under the picture as well.
+  void showTitle(const std::string& title) override;
 
   // What the audio device has, for tests: whether it opened, the entries it holds and
   // the samples it has rendered.

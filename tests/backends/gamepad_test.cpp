@@ -56,6 +56,7 @@ class Gamepad : public ::testing::Test {
   // The keys delivered by reads of the keyboard over `time`, as a game in a key loop
   // (or, idle, as one asleep until a key comes).
   std::vector<std::string> read(std::chrono::milliseconds time = 30ms, PollState state = {}) {
+    if (soldierInTime != 0) state.soldierAsked = soldierInTime;
     std::vector<std::string> keys;
     const auto end = std::chrono::steady_clock::now() + time;
     do {
@@ -76,9 +77,8 @@ class Gamepad : public ::testing::Test {
     return keys;
   }
 
-  int soldierInTime = 0;
-  SdlBackend backend{SdlOptions{
-      .fullscreen = false, .sound = false, .soldierInTime = [this] { return soldierInTime; }}};
+  int soldierInTime = 0;  // each read asks this soldier (PollState::soldierAsked); 0: none
+  SdlBackend backend{SdlOptions{.fullscreen = false, .sound = false}};
 };
 
 TEST_F(Gamepad, EachButtonOfTheStandardLayoutPressesItsKey) {
