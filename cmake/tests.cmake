@@ -5,7 +5,7 @@
 set(zeva_tests_machine zeva_machine zeva_backend_headless)
 set(zeva_tests_io zeva_io)
 set(zeva_tests_backends zeva_backend_headless zeva_backend_replay zeva_backend_net
-                        zeva_backend_web_keys zeva_io zeva_scenes zeva_game)
+                        zeva_backend_web_keys zeva_io zeva_scenes zeva_game zeva_pilot)
 set(zeva_tests_state zeva_game zeva_backend_headless)
 set(zeva_tests_game zeva_game zeva_backend_headless)
 set(zeva_tests_combat zeva_game zeva_backend_headless)
@@ -34,6 +34,10 @@ foreach(area machine io backends state game combat scenes pilot app)
     target_compile_definitions(test_${area} PRIVATE ZEVA_BINARY="$<TARGET_FILE:zeva>"
                                                     ZEVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_dependencies(test_${area} zeva)
+    # The back ends' common contract runs over the window too where it is built.
+    if(area STREQUAL "backends" AND ZEVA_WINDOW)
+      target_compile_definitions(test_${area} PRIVATE ZEVA_TEST_WINDOW)
+    endif()
     # The network games run against a relay of their own, with clients of the tests' own.
     if(area STREQUAL "app" AND ZEVA_NETWORK)
       target_compile_definitions(test_${area} PRIVATE ZEVA_SERVER="$<TARGET_FILE:zeva-server>"
@@ -100,6 +104,10 @@ if(XVFB_RUN)
   add_window_test(window_gamepads "${XVFB_RUN}" -a -s "-screen 0 1024x768x24"
                   env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$<TARGET_FILE:test_backends>"
                   "--gtest_filter=Gamepad.*")
+  # The back ends' contract, kept by the real window on a display.
+  add_window_test(window_contract "${XVFB_RUN}" -a -s "-screen 0 1024x768x24"
+                  env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$<TARGET_FILE:test_backends>"
+                  "--gtest_filter=BackendContract/Window.*")
 endif()
 
 # The real window's faults, one test per case so that each names its case.

@@ -40,8 +40,15 @@ void LivePace::goLive(double streamUnits) {
   if (live_) return;
   live_ = true;
   arrived(streamUnits);
-  if (held_) window_.showFrame(*held_);
-  held_.reset();
+  showHeldFrame();
+}
+
+void LivePace::showHeldFrame() {
+  if (!holding_) return;
+  holding_ = false;
+  window_.showFrame(
+      Frame{std::span<const std::uint8_t, Frame::kPixels>(heldIndices_.data(), Frame::kPixels),
+            heldPalette_});
 }
 
 void LivePace::arrived(double streamUnits, bool atWait) {
@@ -90,13 +97,14 @@ void LivePace::showFrame(const Frame& frame) {
   if (live_) {
     window_.showFrame(frame);
   } else {
-    held_ = frame;
+    heldIndices_.assign(frame.indices.begin(), frame.indices.end());
+    std::copy(frame.palette.begin(), frame.palette.end(), heldPalette_.begin());
+    holding_ = true;
   }
 }
 
 void LivePace::present() {
-  if (held_) window_.showFrame(*held_);
-  held_.reset();
+  showHeldFrame();
   window_.present();
 }
 

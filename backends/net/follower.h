@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -59,9 +60,13 @@ class LivePace : public Stage {
     double behind;
   };
   std::deque<Lateness> recent_;
-  // The machine's own screen, shown once the replay goes live: its spans stay valid for
-  // the whole run.
-  std::optional<Frame> held_;
+  void showHeldFrame();
+
+  // The last frame handed over while catching up, shown once the replay goes live or
+  // presents.
+  std::vector<std::uint8_t> heldIndices_;
+  std::array<std::uint32_t, colour::kCount> heldPalette_{};
+  bool holding_ = false;
 };
 
 struct FollowHooks {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "backends/net/follower.h"
@@ -69,6 +71,34 @@ TEST(LivePace, LinesOfAClockThatStoodStillPlayAsTheyCome) {
     pace.arrived(0);
     pace.waitUntil(0);
     EXPECT_LE(window.waitedFor - window.clock, 20 * kMs) << key;
+  }
+}
+
+// Catching up, the pace keeps the last frame it was handed until it goes live or the run
+// presents: a copy, since the machine draws on in its screen meanwhile.
+TEST(LivePace, AFrameHeldWhileCatchingUpIsShownAsItWasHandedOver) {
+  struct ShowingWindow : Window {
+    std::vector<std::uint8_t> shownFirstPixels;
+    void showFrame(const Frame& frame) override { shownFirstPixels.push_back(frame.indices[0]); }
+  };
+  const struct {
+    const char* shownBy;
+    void (*end)(LivePace&);
+  } cases[] = {
+      {"going live", [](LivePace& pace) { pace.goLive(0); }},
+      {"the present", [](LivePace& pace) { pace.present(); }},
+  };
+  for (const auto& each : cases) {
+    ShowingWindow window;
+    LivePace pace(window);
+    std::array<std::uint8_t, Frame::kPixels> screen{};
+    screen.fill(colour::kYellow);
+    pace.showFrame(Frame{screen, kPaletteRgb});
+    screen.fill(colour::kBlue);
+    EXPECT_TRUE(window.shownFirstPixels.empty()) << "shown while catching up";
+    each.end(pace);
+    EXPECT_EQ(window.shownFirstPixels, std::vector<std::uint8_t>{colour::kYellow})
+        << "shown by " << each.shownBy;
   }
 }
 
