@@ -41,13 +41,11 @@ class VirtualTime : public Backend {
 };
 
 // Ends the run once the battle report is over, and counts every rise in rank as a hit.
-class UntilReport : public Backend {
+class UntilReport : public Stage {
  public:
-  UntilReport(Backend& inner, BattleFigures& figures) : inner_(inner), figures_(figures) {}
+  UntilReport(Backend& inner, BattleFigures& figures) : Stage(inner), figures_(figures) {}
   void watch(const Game& game) { game_ = &game; }
 
-  double now() override { return inner_.now(); }
-  void waitUntil(double units) override { inner_.waitUntil(units); }
   void pollKeys(KeyBuffer& keys, PollState state) override {
     for (const SoldierNumber soldier : {kSoldier1, kSoldier2}) {
       const float rank = game_->soldier(soldier).rank;
@@ -55,15 +53,10 @@ class UntilReport : public Backend {
       ranks_[soldier.index()] = rank;
     }
     if (game_->flow == Flow::EndMenu) throw ProgramEnd(0);
-    inner_.pollKeys(keys, state);
+    inner().pollKeys(keys, state);
   }
-  void queueSound(double start, int frequency, int units) override {
-    inner_.queueSound(start, frequency, units);
-  }
-  void stopSound() override { inner_.stopSound(); }
 
  private:
-  Backend& inner_;
   BattleFigures& figures_;
   const Game* game_ = nullptr;
   std::array<float, 2> ranks_{1, 1};

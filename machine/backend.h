@@ -35,16 +35,19 @@ using WakeClock = std::chrono::steady_clock;
 class Stage;
 
 // What differs between the real window, the page and the headless runner: everything
-// a back end learns of the game comes through these calls, made by the Machine alone.
+// a back end learns of the game comes through these calls. The Machine makes them while
+// the game runs; the run's front end tells the title, and after the game lets the last
+// tones sound and waits for a key. All come from one thread, wake() excepted.
 // A back end that must end the program at once (its window closed) throws ProgramEnd
-// from the next call that lets time pass.
+// from the next call that lets time pass (a wait, a read of the keyboard, a silent step).
 class Backend {
  public:
   virtual ~Backend() = default;
 
-  // The time since program start, in Speaker units.
+  // The time since program start, in Speaker units; never less than it was before.
   virtual double now() = 0;
-  // Returns once now() >= units (SDL: sleeps while handling events; headless: jumps).
+  // Returns once now() >= units, at once for a time gone by (a window: sleeps while
+  // handling its events; headless: jumps).
   virtual void waitUntil(double units) = 0;
   // Called by every keyboard read before the buffer is looked at: deliver pending key
   // events into it.
@@ -90,7 +93,8 @@ class Backend {
 };
 
 // A back end between the machine and another back end, which it passes every call on
-// to unless it has a part of its own in it. Some stages have work of their own at a
+// to unless it has a part of its own in it: a stage overrides only the calls it changes,
+// and reaches the back end below through inner(). Some stages have work of their own at a
 // time (the computer's next key, lines to send): the back end that sleeps for a key asks
 // every stage for it before each sleep, and a stage that has work when something
 // arrives from another thread has that thread call wake().

@@ -21,7 +21,9 @@ namespace zeva {
 // stream it shows and sounds nothing and waits for nothing (a late joiner catches up at
 // full speed, silently); from then on it plays the stream's times a short buffer behind
 // the host, against the network's jitter: as long as the lines of the last few seconds
-// came late, between a floor and a ceiling.
+// came late, between a floor and a ceiling. Catching up, its waits return at once, its
+// clock left behind: the replay above keeps the game's time. The stream's lines wake the
+// window's wait themselves.
 class LivePace : public Stage {
  public:
   explicit LivePace(Backend& window) : Stage(window), window_(window) {}
@@ -40,14 +42,10 @@ class LivePace : public Stage {
 
   double now() override { return window_.now() - offset_; }
   void waitUntil(double units) override;
-  void pollKeys(KeyBuffer& keys, PollState state) override { window_.pollKeys(keys, state); }
   void queueSound(double start, int frequency, int units) override;
-  void stopSound() override { window_.stopSound(); }
   void showFrame(const Frame& frame) override;
   void present() override;
   void silentAnimationStep() override;
-  // The stream's lines wake the window's wait themselves.
-  std::optional<WakeClock::time_point> nextWorkAt() override { return std::nullopt; }
 
  private:
   Backend& window_;

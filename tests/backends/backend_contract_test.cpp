@@ -1,9 +1,12 @@
 // What every back end promises the machine, checked over each one that can be built here:
 // time never runs backwards, a wait meets its deadline, a frame is copied during the call
 // that hands it over, and a window closed from outside ends the program.
+// Left out: the replay, which takes only the calls its recording holds, and the page's
+// back end, which builds only for the browser.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +18,8 @@
 #include "backends/headless/headless_backend.h"
 #include "backends/headless/script.h"
 #include "backends/net/follower.h"
+#include "backends/net/host_seat.h"
+#include "backends/net/relay_link.h"
 #include "backends/replay/recording_backend.h"
 #include "backends/replay/replay_backend.h"
 #include "machine/errors.h"
@@ -99,34 +104,51 @@ struct NoPlayerRig {
   NoPlayer nothing;
 };
 
-struct PilotRig {
-  static constexpr const char* kName = "Pilot";
-  Backend& backend() { return pilots; }
+// A stage over the probe, which shows what the stage hands on and can be closed.
+struct OverProbe {
   std::optional<std::uint32_t> presented() { return probe.presented(); }
   bool close() { return probe.closed = true; }
   Probe probe;
+};
+
+struct PilotRig : OverProbe {
+  static constexpr const char* kName = "Pilot";
+  Backend& backend() { return pilots; }
   PilotBackend pilots{probe, 10 * kMs};
 };
 
-struct RecordingRig {
+struct RecordingRig : OverProbe {
   static constexpr const char* kName = "Recording";
   Backend& backend() { return recording; }
-  std::optional<std::uint32_t> presented() { return probe.presented(); }
-  bool close() { return probe.closed = true; }
-  Probe probe;
   std::vector<std::string> lines;
   RecordingBackend recording{probe, "", RecordingHeader{},
                              [this](const std::string& line) { lines.push_back(line); }};
 };
 
+// A relay that says nothing, as before a guest comes.
+class QuietRelay : public RelayLink {
+ public:
+  void send(const std::vector<std::string>& /*lines*/) override {}
+  std::optional<std::string> nextLine(std::chrono::milliseconds /*wait*/) override {
+    return std::nullopt;
+  }
+  bool ended() override { return false; }
+  std::string endReason() override { return {}; }
+};
+
+// A host's seat, his guest still awaited.
+struct HostSeatRig : OverProbe {
+  static constexpr const char* kName = "HostSeat";
+  Backend& backend() { return seat; }
+  QuietRelay relay;
+  HostSeat seat{probe, relay, SeatHooks{}};
+};
+
 // A live replay's pace, caught up with its stream.
-struct LivePaceRig {
+struct LivePaceRig : OverProbe {
   static constexpr const char* kName = "LivePace";
   LivePaceRig() { pace.goLive(0); }
   Backend& backend() { return pace; }
-  std::optional<std::uint32_t> presented() { return probe.presented(); }
-  bool close() { return probe.closed = true; }
-  Probe probe;
   LivePace pace{probe};
 };
 
@@ -183,12 +205,13 @@ class BackendContract : public ::testing::Test {
   Backend& backend = rig.backend();
 };
 
-using Rigs = ::testing::Types<HeadlessRig, NoPlayerRig, PilotRig, RecordingRig, LivePaceRig
+using Rigs =
+    ::testing::Types<HeadlessRig, NoPlayerRig, PilotRig, RecordingRig, HostSeatRig, LivePaceRig
 #ifdef ZEVA_TEST_WINDOW
-                              ,
-                              WindowRig
+                     ,
+                     WindowRig
 #endif
-                              >;
+                     >;
 
 struct RigName {
   template <typename Rig>
