@@ -1,5 +1,4 @@
 // The game on this machine: in a window, or headless with a key script.
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "backends/headless/script.h"
 #include "game/game.h"
 #include "io/screenshot.h"
+#include "machine/line_file.h"
 #include "machine/machine.h"
 #include "net/protocol.h"
 #include "pilot/key_request.h"
@@ -25,10 +25,7 @@ namespace {
 constexpr double kHeadlessStartSeconds = 12 * 3600.0;
 
 void writeStateFile(const zeva::Game& game, const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << zeva::gameStateJson(game) << '\n';
-  out.flush();
-  if (!out) throw zeva::OutputError("cannot write the state file " + path);
+  zeva::LineFile(path, "the state file").add(zeva::gameStateJson(game) + '\n');
 }
 
 void writeScreenshotFile(const zeva::Screen& screen, const std::string& path) {
