@@ -69,7 +69,8 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
     }
   }
   if (options.headless) frontEnd.startSecondsOfDay = kHeadlessStartSeconds;
-  frontEnd.makePlayer = [&]() -> std::unique_ptr<zeva::Backend> {
+  frontEnd.makePlayer =
+      [&](const zeva::Diagnostics& diagnostics) -> std::unique_ptr<zeva::Backend> {
     if (!options.headless) {
       // Whose time it is, as the computer pilot reads it: two pads play two soldiers.
       const auto soldierInTime = [&playing]() -> int {
@@ -79,7 +80,8 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
       };
       zeva::SdlOptions window{.fullscreen = !options.window,
                               .scale = options.scale.value_or(0),
-                              .soldierInTime = soldierInTime};
+                              .soldierInTime = soldierInTime,
+                              .diagnostics = diagnostics};
       if (!room.empty()) {
         window.title = windowTitle();
         if (title->empty()) *title = window.title;

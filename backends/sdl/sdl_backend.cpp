@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -207,6 +206,9 @@ struct SdlBackend::Impl {
   void presentIfChanged();
   void uploadFrame();
 
+  void tell(const std::string& line) const {
+    if (options.diagnostics) options.diagnostics(line);
+  }
   void openAudio();
   void restAudio();
   // While the game waits: whether the sound has played out, and when that is due again.
@@ -334,7 +336,7 @@ void SdlBackend::Impl::openAudio() {
   std::optional<QuietStandardError> quiet(std::in_place);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     quiet.reset();
-    std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
+    tell(std::string("no sound: ") + SDL_GetError());
     return;
   }
   SDL_AudioSpec wanted{};
@@ -349,7 +351,7 @@ void SdlBackend::Impl::openAudio() {
       SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE));
   quiet.reset();
   if (!audioDevice) {
-    std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
+    tell(std::string("no sound: ") + SDL_GetError());
     // Else the audio driver's thread looks for new devices ten times a second.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
@@ -431,7 +433,7 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
       if (code == SDLK_F12) {  // the game never sees it
         if (event.key.repeat == 0 && frameHandedOver) {
-          takePicture(Frame{frameIndices, framePalette});
+          takePicture(Frame{frameIndices, framePalette}, options.diagnostics);
         }
         break;
       }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/backend.h"
+#include "machine/diagnostics.h"
 
 namespace zeva {
 
@@ -20,6 +21,8 @@ struct SdlOptions {
   std::string title = "ZEVA";
   // A title that changes as the program goes (a network game's seat): shown when it does.
   std::shared_ptr<const std::string> liveTitle = nullptr;
+  // Where "no sound" and "no picture" are told.
+  Diagnostics diagnostics = {};
 };
 
 // The real window, keyboard, game controllers and square-wave speaker. Closing the
