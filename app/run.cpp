@@ -48,7 +48,8 @@ std::string digestOf(const std::string& text) {
 
 // Everything one run owns, built in the order the parts depend on each other.
 struct Run {
-  Run(const Options& options, const FrontEnd& frontEnd) {
+  Run(const Options& options, const FrontEnd& frontEnd, std::ostream& errors)
+      : diagnostics([&errors](const std::string& line) { reportError(errors, line); }) {
     using Network = Options::Network;
     double startSeconds = frontEnd.startSecondsOfDay.value_or(localSecondsOfDay());
     std::optional<int> scene = options.scene;
@@ -86,7 +87,7 @@ struct Run {
       trace.emplace(options.tracePath,
                     frontEnd.realTime ? TraceDelivery::EachLine : TraceDelivery::InBlocks);
     }
-    if (frontEnd.makePlayer) player = frontEnd.makePlayer();
+    if (frontEnd.makePlayer) player = frontEnd.makePlayer(diagnostics);
     // What the relay sends ends the player's sleep for a key, for the stage it is for.
     if (link && player) link->onArrival([backend = player.get()] { backend->wake(); });
     Backend* gameBackend = player.get();
@@ -238,6 +239,7 @@ struct Run {
     }
   }
 
+  Diagnostics diagnostics;              // the back ends' lines, through the run's errors
   std::unique_ptr<RelayLink> link;      // a network game's room
   std::optional<RecordingReader> live;  // a guest's or a watcher's stream, as it comes
   std::unique_ptr<Follower> follower;
@@ -260,7 +262,7 @@ void reportError(std::ostream& errors, const std::string& message) {
 
 int runGameProgram(const Options& options, const FrontEnd& frontEnd, std::ostream& errors) {
   try {
-    Run run(options, frontEnd);
+    Run run(options, frontEnd, errors);
     if (frontEnd.started) frontEnd.started(*run.machine, *run.game);
     int status = 0;
     bool endedByItself = false;

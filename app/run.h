@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "backends/net/host_seat.h"
+#include "machine/diagnostics.h"
 
 namespace zeva {
 
@@ -30,8 +31,9 @@ struct FrontEnd {
   std::optional<double> startSecondsOfDay;
   // The back end that shows, sounds and waits; null where nothing plays (a replay
   // headless). Called once the recording and the trace are open, so that bad input is
-  // told before a window opens.
-  std::function<std::unique_ptr<Backend>()> makePlayer;
+  // told before a window opens. The back end tells what goes wrong beside the game
+  // through `diagnostics`, which writes to the run's error stream.
+  std::function<std::unique_ptr<Backend>(const Diagnostics& diagnostics)> makePlayer;
   // The machine and the game are built and the game is about to start.
   std::function<void(Machine&, Game&)> started;
   // The game is over (by itself or from outside) and its last tones have sounded.

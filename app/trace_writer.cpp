@@ -1,9 +1,5 @@
 #include "app/trace_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,89 +45,57 @@ std::string jsonTime(double units) {
   return text;
 }
 
-namespace {
-constexpr std::size_t kBlockBytes = 64 * 1024;
-}  // namespace
-
 TraceWriter::TraceWriter(const std::string& path, TraceDelivery delivery)
-    : path_(path),
-      delivery_(delivery),
-      file_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-  if (file_ < 0) throw OutputError("cannot write the trace " + path);
-}
+    : file_(path, "the trace", delivery) {}
 
-TraceWriter::~TraceWriter() {
-  try {
-    writeOut();
-  } catch (const OutputError&) {
-    // Nothing more can be said about a trace that failed while the program ends.
-  }
-  close(file_);
-}
-
-// Lines are built straight into the pending text: a traced run writes hundreds of
-// thousands of them.
+// Lines are built in one reused text: a traced run writes hundreds of thousands of them.
 void TraceWriter::beginLine(double time, std::string_view field) {
-  pending_ += "{\"t\":";
-  appendTime(pending_, time);
-  pending_ += ",\"";
-  pending_ += field;
-  pending_ += "\":";
+  line_ = "{\"t\":";
+  appendTime(line_, time);
+  line_ += ",\"";
+  line_ += field;
+  line_ += "\":";
 }
 
 void TraceWriter::endLine() {
-  pending_ += "}\n";
-  if (delivery_ == TraceDelivery::EachLine || pending_.size() >= kBlockBytes) writeOut();
-}
-
-void TraceWriter::writeOut() {
-  std::size_t written = 0;
-  while (written < pending_.size()) {
-    const ssize_t count = write(file_, pending_.data() + written, pending_.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      pending_.clear();
-      throw OutputError("cannot write the trace " + path_);
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  pending_.clear();
+  line_ += "}\n";
+  file_.add(line_);
 }
 
 void TraceWriter::onTone(double start, int frequency, int units, SoundMode mode) {
   beginLine(start, "tone");
-  appendWhole(pending_, frequency);
-  pending_ += ",\"units\":";
-  appendWhole(pending_, units);
-  pending_ += mode == SoundMode::Foreground ? ",\"mode\":\"fg\"" : ",\"mode\":\"bg\"";
+  appendWhole(line_, frequency);
+  line_ += ",\"units\":";
+  appendWhole(line_, units);
+  line_ += mode == SoundMode::Foreground ? ",\"mode\":\"fg\"" : ",\"mode\":\"bg\"";
   endLine();
 }
 
 void TraceWriter::onNote(double start, int frequency, int units, SoundMode) {
   beginLine(start, "note");
-  appendWhole(pending_, frequency);
-  pending_ += ",\"units\":";
-  appendWhole(pending_, units);
+  appendWhole(line_, frequency);
+  line_ += ",\"units\":";
+  appendWhole(line_, units);
   endLine();
 }
 
 void TraceWriter::onRest(double start, int units, SoundMode) {
   beginLine(start, "rest");
-  appendWhole(pending_, units);
+  appendWhole(line_, units);
   endLine();
 }
 
 void TraceWriter::onKey(double time, const std::string& key) {
   beginLine(time, "key");
-  pending_ += jsonString(nameOfKey(key));
+  line_ += jsonString(nameOfKey(key));
   endLine();
 }
 
 void TraceWriter::writeEnd(double time, const std::string& stateJson) {
   beginLine(time, "end");
-  pending_ += stateJson;
+  line_ += stateJson;
   endLine();
-  writeOut();
+  file_.flush();
 }
 
 }  // namespace zeva

@@ -6,15 +6,10 @@
 
 #include "machine/errors.h"
 #include "machine/json_string.h"
+#include "machine/line_file.h"
 #include "machine/speaker.h"
 
 namespace zeva {
-
-// A file the run was asked to write cannot be written; the message names it.
-class OutputError : public BadInput {
- public:
-  using BadInput::BadInput;
-};
 
 // A time in Speaker units, as a whole number when it is whole.
 std::string jsonTime(double units);
@@ -23,15 +18,16 @@ std::string jsonTime(double units);
 // (its trace can be followed, and a killed program leaves every line up to its end), in
 // blocks of whole lines where it runs at full speed (a write per line would cost more
 // than the game), the last block with the end line.
-enum class TraceDelivery { EachLine, InBlocks };
+using TraceDelivery = LineDelivery;
 
 // The run's trace as JSON Lines: every tone, note, rest and key with the time it
 // begins, and at the end the game state.
 class TraceWriter : public SoundObserver {
  public:
-  // Throws OutputError when the file cannot be opened.
+  // Throws OutputError when the file cannot be opened; so does every event after which
+  // a line cannot be written.
   explicit TraceWriter(const std::string& path, TraceDelivery delivery = TraceDelivery::EachLine);
-  ~TraceWriter() override;
+  ~TraceWriter() override = default;
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
@@ -46,12 +42,9 @@ class TraceWriter : public SoundObserver {
  private:
   void beginLine(double time, std::string_view field);
   void endLine();
-  void writeOut();
 
-  std::string path_;
-  TraceDelivery delivery_;
-  int file_;
-  std::string pending_;  // whole lines not yet written
+  LineFile file_;
+  std::string line_;  // the line being built
 };
 
 }  // namespace zeva

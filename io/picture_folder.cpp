@@ -88,13 +88,13 @@ PictureResult savePicture(const Frame& frame) {
 
 namespace zeva {
 
-void takePicture(const Frame& frame) {
+void takePicture(const Frame& frame, const Diagnostics& diagnostics) {
   const PictureResult result = savePicture(frame);
   if (result.failure.empty()) {
     std::printf("zeva: picture saved as %s\n", result.written.c_str());
     std::fflush(stdout);
-  } else {
-    std::fprintf(stderr, "zeva: no picture: %s\n", result.failure.c_str());
+  } else if (diagnostics) {
+    diagnostics("no picture: " + result.failure);
   }
 }
 

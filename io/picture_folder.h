@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/diagnostics.h"
 #include "machine/frame.h"
 
 namespace zeva {
@@ -27,7 +28,8 @@ struct PictureResult {
   std::string failure;
 };
 PictureResult savePicture(const Frame& frame);
-// The same, telling the player where the picture went (stdout) or why not (stderr).
-void takePicture(const Frame& frame);
+// The same, telling the player where the picture went (stdout) or why not (through
+// `diagnostics`).
+void takePicture(const Frame& frame, const Diagnostics& diagnostics);
 
 }  // namespace zeva

@@ -33,6 +33,12 @@ class BadInput : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file the run was asked to write cannot be written; the message names it.
+class OutputError : public BadInput {
+ public:
+  using BadInput::BadInput;
+};
+
 // Text from outside the program (an option, a script line) made fit for one line of a
 // terminal: control characters and bytes that are not UTF-8 become "\xHH" codes, and
 // past `longest` bytes the line is cut between characters and ends in "...".

@@ -44,7 +44,7 @@ int play(const std::vector<std::string>& arguments) {
   const bool fixedClock = options.clockSeconds.has_value();
   zeva::FrontEnd frontEnd;
   frontEnd.realTime = !fixedClock;
-  frontEnd.makePlayer = [fixedClock] {
+  frontEnd.makePlayer = [fixedClock](const zeva::Diagnostics&) {
     return std::make_unique<zeva::WebBackend>(zeva::WebOptions{.fixedClock = fixedClock});
   };
   frontEnd.started = [](zeva::Machine&, zeva::Game& game) { playing = &game; };

@@ -1,5 +1,4 @@
 // The game on this machine: in a window, or headless with a key script.
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "backends/headless/script.h"
 #include "game/game.h"
 #include "io/screenshot.h"
+#include "machine/line_file.h"
 #include "machine/machine.h"
 #include "net/protocol.h"
 #include "state/state_json.h"
@@ -24,10 +24,7 @@ namespace {
 constexpr double kHeadlessStartSeconds = 12 * 3600.0;
 
 void writeStateFile(const zeva::Game& game, const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << zeva::gameStateJson(game) << '\n';
-  out.flush();
-  if (!out) throw zeva::OutputError("cannot write the state file " + path);
+  zeva::LineFile(path, "the state file").add(zeva::gameStateJson(game) + '\n');
 }
 
 void writeScreenshotFile(const zeva::Screen& screen, const std::string& path) {
@@ -75,9 +72,12 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
     }
   }
   if (options.headless) frontEnd.startSecondsOfDay = kHeadlessStartSeconds;
-  frontEnd.makePlayer = [&]() -> std::unique_ptr<zeva::Backend> {
+  frontEnd.makePlayer =
+      [&](const zeva::Diagnostics& diagnostics) -> std::unique_ptr<zeva::Backend> {
     if (!options.headless) {
-      zeva::SdlOptions settings{.fullscreen = !options.window, .scale = options.scale.value_or(0)};
+      zeva::SdlOptions settings{.fullscreen = !options.window,
+                                .scale = options.scale.value_or(0),
+                                .diagnostics = diagnostics};
       if (!room.empty()) settings.title = windowTitle();
       auto opened = zeva::openWindow(settings);
       window = opened.get();

@@ -1,8 +1,6 @@
 #include "backends/net/follower.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -140,12 +138,10 @@ void Follower::readSettings(RecordingReader& reader) {
 }
 
 void Follower::recordTo(const std::string& path) {
-  file_.reset(std::fopen(path.c_str(), "wb"));
-  if (!file_)
-    throw std::runtime_error("cannot write the recording " + path + ": " + std::strerror(errno));
-  path_ = path;
-  for (const std::string& line : settings_) std::fprintf(file_.get(), "%s\n", line.c_str());
-  std::fflush(file_.get());
+  file_.emplace(path, "the recording");
+  std::string settings;
+  for (const std::string& line : settings_) settings += line + '\n';
+  file_->add(settings);
 }
 
 void Follower::add(RecordingReader& reader, const std::string& line) {
@@ -156,11 +152,7 @@ void Follower::add(RecordingReader& reader, const std::string& line) {
                                                                                    : kHostClosed;
     if (hooks_.notice) hooks_.notice(endNotice_);
   }
-  if (!file_) return;
-  if (std::fprintf(file_.get(), "%s\n", line.c_str()) < 0 || std::fflush(file_.get()) != 0) {
-    if (hooks_.notice) hooks_.notice("cannot write the recording " + path_ + "; recording stopped");
-    file_.reset();
-  }
+  if (file_) file_->add(line + '\n');
 }
 
 bool Follower::take(RecordingReader& reader, std::chrono::milliseconds wait) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "backends/net/relay_link.h"
 #include "backends/replay/replay_backend.h"
 #include "machine/backend.h"
+#include "machine/line_file.h"
 
 namespace zeva {
 
@@ -96,8 +96,9 @@ class Follower : public LiveRecording {
   bool awaitLines(RecordingReader& reader, const Need& need) override;
   void playerKeys(const KeyBuffer& keys) override;
 
-  // Keeps the stream, as it comes, in a file: the host's recording. Throws
-  // std::runtime_error naming the file when it cannot be created.
+  // Keeps the stream, as it comes, in a file: the host's recording. Throws OutputError
+  // naming the file when it cannot be created, and from any later call that cannot
+  // write a line to it.
   void recordTo(const std::string& path);
 
   // How the stream ended, as one line ("the host has left").
@@ -111,8 +112,7 @@ class Follower : public LiveRecording {
 
   RelayLink& link_;
   FollowHooks hooks_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
-  std::string path_;
+  std::optional<LineFile> file_;
   std::vector<std::string> settings_;  // the lines read before the file was named
   bool over_ = false;
   bool hostLeft_ = false;

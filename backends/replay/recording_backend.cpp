@@ -1,9 +1,6 @@
 #include "backends/replay/recording_backend.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <stdexcept>
 #include <vector>
 
 namespace zeva {
@@ -22,21 +19,14 @@ constexpr std::int64_t kFrameTicks =
 
 RecordingBackend::RecordingBackend(Backend& player, const std::string& path,
                                    const RecordingHeader& header, LineSink stream)
-    : Stage(player), path_(path), stream_(std::move(stream)) {
+    : Stage(player), stream_(std::move(stream)) {
   RecordingHeader named = header;
   named.version = thisBuild().version;
   named.rules = thisBuild().rules;
   const std::string text = headerText(named);
   if (!path.empty()) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
-      throw std::runtime_error("cannot write the recording " + path + ": " + std::strerror(errno));
-    }
-    if (std::fputs(text.c_str(), file_) < 0 || std::fflush(file_) != 0) {
-      const std::string reason = std::strerror(errno);
-      std::fclose(file_);
-      throw std::runtime_error("cannot write the recording " + path + ": " + reason);
-    }
+    file_.emplace(path, "the recording");
+    file_->add(text);
   }
   if (stream_) {
     std::size_t at = 0;
@@ -46,10 +36,6 @@ RecordingBackend::RecordingBackend(Backend& player, const std::string& path,
       at = end + 1;
     }
   }
-}
-
-RecordingBackend::~RecordingBackend() {
-  if (file_ != nullptr) std::fclose(file_);
 }
 
 void RecordingBackend::beginStep() {
@@ -122,7 +108,7 @@ void RecordingBackend::finish(bool byItself, int status) {
 
 void RecordingBackend::write(RecordedEvent::Kind kind, std::vector<std::string> keys, int status,
                              std::string digest) {
-  if ((file_ == nullptr && !stream_) || finished_) return;
+  if ((!file_ && !stream_) || finished_) return;
   RecordedEvent event;
   event.kind = kind;
   event.steps = step_ - stepWritten_;
@@ -140,14 +126,7 @@ void RecordingBackend::write(RecordedEvent::Kind kind, std::vector<std::string> 
 
 void RecordingBackend::emit(const std::string& line) {
   if (stream_) stream_(line.substr(0, line.size() - 1));
-  if (file_ == nullptr) return;
-  if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) {
-    // The game goes on; the recording keeps what reached the disk.
-    std::fprintf(stderr, "zeva: cannot write the recording %s: %s; recording stopped\n",
-                 path_.c_str(), std::strerror(errno));
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  if (file_) file_->add(line);
 }
 
 }  // namespace zeva

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,23 +8,26 @@
 
 #include "backends/replay/recording_format.h"
 #include "machine/backend.h"
+#include "machine/line_file.h"
 
 namespace zeva {
 
 // A stage over the back end that plays: it writes to a file, as the game goes, each clock reading
 // and each key the game is given, so that ReplayBackend can give the game the same. Each line is on
-// disk before the game goes on, so a killed program leaves a recording that replays up to there. A
-// reading the replay can derive is left out while the picture stands still, but for one line in
-// every quiet stretch of the game's clock, so that those who follow a stream keep its pace.
+// disk before the game goes on, so a killed program leaves a recording that replays up to there; a
+// line that cannot be written ends the run (OutputError), as a recording with a hole would replay
+// nothing after it. A reading the replay can derive is left out while the picture stands still, but
+// for one line in every quiet stretch of the game's clock, so that those who follow a stream keep
+// its pace.
 class RecordingBackend : public Stage {
  public:
   // Every line, as it is written, also goes to `stream` when there is one (a network
   // game's stream); an empty path writes no file.
   using LineSink = std::function<void(const std::string& line)>;
-  // Throws std::runtime_error naming the file when it cannot be created.
+  // Throws OutputError naming the file when it cannot be created.
   RecordingBackend(Backend& player, const std::string& path, const RecordingHeader& header,
                    LineSink stream = {});
-  ~RecordingBackend() override;
+  ~RecordingBackend() override = default;
   RecordingBackend(const RecordingBackend&) = delete;
   RecordingBackend& operator=(const RecordingBackend&) = delete;
 
@@ -61,8 +63,7 @@ class RecordingBackend : public Stage {
              std::string digest = {});
   void emit(const std::string& line);
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  std::optional<LineFile> file_;
   std::uint64_t step_ = 0;
   std::uint64_t stepWritten_ = 0;  // the step of the last line written
   std::int64_t clock_ = 0;         // the last reading, in recorded ticks

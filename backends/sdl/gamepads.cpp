@@ -1,11 +1,6 @@
 #include "backends/sdl/gamepads.h"
 
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 
 #include "machine/key_buffer.h"
 
@@ -47,33 +42,18 @@ const PadButtonKey* mappingOf(SDL_GameControllerButton button) {
   return nullptr;
 }
 
-void drain(int file) {
-  std::array<char, 4096> bytes{};
-  while (read(file, bytes.data(), bytes.size()) > 0) {
-  }
-}
-
 }  // namespace
 
 Gamepads::Gamepads() {
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   initialised_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!initialised_) return;
-  hotplugFile_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (hotplugFile_ >= 0 &&
-      inotify_add_watch(hotplugFile_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0) {
-    ::close(hotplugFile_);
-    hotplugFile_ = -1;
-  }
+  hotplugFile_ = WatchedFile::inputDeviceChanges();
   // Pads already plugged in arrive as SDL_CONTROLLERDEVICEADDED events.
 }
 
 Gamepads::~Gamepads() {
-  for (const Pad& pad : pads_) {
-    if (pad.file >= 0) ::close(pad.file);
-    SDL_GameControllerClose(pad.controller);
-  }
-  if (hotplugFile_ >= 0) ::close(hotplugFile_);
+  pads_.clear();  // their controllers close before the subsystem quits
   if (initialised_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
@@ -83,30 +63,23 @@ void Gamepads::update() {
 
 void Gamepads::open(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
-  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-  if (controller == nullptr) return;
-  SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
-  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
-  if (std::any_of(pads_.begin(), pads_.end(), [id](const Pad& pad) { return pad.id == id; })) {
-    SDL_GameControllerClose(controller);  // SDL counts its opens: one is ours already
-    return;
-  }
   Pad pad;
-  pad.controller = controller;
-  pad.id = id;
+  pad.controller.reset(SDL_GameControllerOpen(deviceIndex));
+  if (pad.controller == nullptr) return;
+  SDL_Joystick* joystick = SDL_GameControllerGetJoystick(pad.controller.get());
+  pad.id = SDL_JoystickInstanceID(joystick);
+  // SDL counts its opens: with one ours already, this one closes again.
+  if (std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.id == pad.id; })) return;
   if (const char* path = SDL_JoystickPath(joystick); path != nullptr) {
-    pad.file = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    pad.file = WatchedFile::readerOf(path);
   }
-  pads_.push_back(pad);
+  pads_.push_back(std::move(pad));
 }
 
 void Gamepads::close(SDL_JoystickID id) {
   const auto pad =
       std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
-  if (pad == pads_.end()) return;
-  if (pad->file >= 0) ::close(pad->file);
-  SDL_GameControllerClose(pad->controller);
-  pads_.erase(pad);
+  if (pad != pads_.end()) pads_.erase(pad);
 }
 
 int Gamepads::soldierOf(const Pad& pad) const {
@@ -176,15 +149,16 @@ std::optional<Gamepads::Clock::time_point> Gamepads::nextRepeat() const {
 
 std::vector<int> Gamepads::files() const {
   std::vector<int> files;
-  if (hotplugFile_ >= 0) files.push_back(hotplugFile_);
+  if (hotplugFile_.descriptor() >= 0) files.push_back(hotplugFile_.descriptor());
   for (const Pad& pad : pads_) {
-    if (pad.file >= 0) files.push_back(pad.file);
+    if (pad.file.descriptor() >= 0) files.push_back(pad.file.descriptor());
   }
   return files;
 }
 
 void Gamepads::drainFiles() {
-  for (const int file : files()) drain(file);
+  hotplugFile_.drain();
+  for (const Pad& pad : pads_) pad.file.drain();
 }
 
 }  // namespace zeva

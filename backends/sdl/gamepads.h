@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "backends/sdl/beyond_sdl.h"
 
 namespace zeva {
 
@@ -43,10 +46,13 @@ class Gamepads {
   void drainFiles();
 
  private:
+  struct CloseController {
+    void operator()(SDL_GameController* controller) const { SDL_GameControllerClose(controller); }
+  };
   struct Pad {
-    SDL_GameController* controller = nullptr;
+    std::unique_ptr<SDL_GameController, CloseController> controller;
     SDL_JoystickID id = -1;
-    int file = -1;                                 // our own reader of the pad's device, or -1
+    WatchedFile file;                              // our own reader of the pad's device
     std::optional<SDL_GameControllerButton> held;  // the D-pad button repeating
     Clock::time_point nextRepeat{};
   };
@@ -58,7 +64,7 @@ class Gamepads {
 
   bool initialised_ = false;
   std::vector<Pad> pads_;
-  int hotplugFile_ = -1;  // inotify on /dev/input
+  WatchedFile hotplugFile_;
 };
 
 }  // namespace zeva

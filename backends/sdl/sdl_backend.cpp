@@ -1,26 +1,21 @@
 #include "backends/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "backends/sdl/display_watch.h"
-#include "backends/sdl/full_screen.h"
+#include "backends/sdl/beyond_sdl.h"
 #include "backends/sdl/gamepads.h"
 #include "backends/sdl/square_wave.h"
 #include "backends/sdl/steady_pace.h"
@@ -110,30 +105,6 @@ int windowScale(int display) {
   return std::max(1, std::min(usable.w / Frame::kWidth, usable.h / Frame::kHeight));
 }
 
-// Display and audio libraries print their own complaints while SDL probes them; the
-// player gets one line from us instead.
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
-    std::fflush(stderr);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
-
 // SDL falls back to an invisible screen when there is no display at all; a player
 // would rather hear that. Tests ask for such a driver by name.
 bool invisibleDriverChosenBySdl() {
@@ -143,14 +114,76 @@ bool invisibleDriverChosenBySdl() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-// A machine whose kernel offers no direct rendering device has no GPU to draw with.
-bool gpuPresent() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-    if (entry.path().filename().string().starts_with("renderD")) return true;
+template <auto destroy>
+struct Destroy {
+  template <typename Object>
+  void operator()(Object* object) const {
+    destroy(object);
   }
-  return false;
-}
+};
+using WindowHandle = std::unique_ptr<SDL_Window, Destroy<&SDL_DestroyWindow>>;
+using RendererHandle = std::unique_ptr<SDL_Renderer, Destroy<&SDL_DestroyRenderer>>;
+using TextureHandle = std::unique_ptr<SDL_Texture, Destroy<&SDL_DestroyTexture>>;
+
+// SDL's video and events, from SDL_Init to SDL_Quit.
+class SdlVideo {
+ public:
+  SdlVideo() {
+    std::optional<QuietStandardError> quiet(std::in_place);
+    const bool opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    quiet.reset();
+    if (!opened) {
+      throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
+    }
+  }
+  ~SdlVideo() {
+    if (open_) SDL_Quit();
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  // A display that is gone is told nothing more: the program ends next.
+  void abandon() { open_ = false; }
+
+ private:
+  bool open_ = true;
+};
+
+// An open audio device, closed with its owner.
+class AudioDevice {
+ public:
+  AudioDevice() = default;
+  explicit AudioDevice(SDL_AudioDeviceID id) : id_(id) {}
+  ~AudioDevice() { close(); }
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  AudioDevice& operator=(AudioDevice&& other) noexcept {
+    close();
+    std::swap(id_, other.id_);
+    return *this;
+  }
+
+  SDL_AudioDeviceID id() const { return id_; }
+  explicit operator bool() const { return id_ != 0; }
+  void close() {
+    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    id_ = 0;
+  }
+
+ private:
+  SDL_AudioDeviceID id_ = 0;
+};
+
+// Held while the game's thread touches what the audio callback reads.
+class AudioLock {
+ public:
+  explicit AudioLock(const AudioDevice& device) : id_(device.id()) { SDL_LockAudioDevice(id_); }
+  ~AudioLock() { SDL_UnlockAudioDevice(id_); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  SDL_AudioDeviceID id_;
+};
 
 }  // namespace
 
@@ -173,6 +206,9 @@ struct SdlBackend::Impl {
   void presentIfChanged();
   void uploadFrame();
 
+  void tell(const std::string& line) const {
+    if (options.diagnostics) options.diagnostics(line);
+  }
   void openAudio();
   void restAudio();
   // While the game waits: whether the sound has played out, and when that is due again.
@@ -184,15 +220,16 @@ struct SdlBackend::Impl {
   double gameTime();
 
   SdlOptions options;
+  SdlVideo video;  // first in, last out
   SteadyClock::time_point start = SteadyClock::now();
   double reachedDeadline = 0;  // the latest time a waitUntil waited for
   double reportedTime = 0;     // the game's time never runs backwards
 
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  WindowHandle window;
+  RendererHandle renderer;
+  TextureHandle texture;
   // The title again, beside the picture in full screen, where no title bar shows it.
-  SDL_Texture* marginTexture = nullptr;
+  TextureHandle marginTexture;
   std::string marginText;
   // A title was told (a network game's): full screen writes it under the picture too.
   bool titleTold = false;
@@ -215,30 +252,23 @@ struct SdlBackend::Impl {
   std::vector<PadKey> pendingKeys;
   std::vector<PadKey> padKeys;  // reused by every look at the pads
   std::optional<DisplayWatch> watch;
-  // Written by wake(), from any thread: the sleep on the display connection watches it.
-  int wakeFile = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Signalled by wake(), from any thread: the sleep on the display connection watches it.
+  WatchedFile wakeFile = WatchedFile::wakeUp();
   std::vector<int> sleepFiles;
   std::optional<Gamepads> gamepads;
   SteadyPace silentPace{kSilentStepPeriod};
   int windowedWidth = Frame::kWidth;
   int windowedHeight = Frame::kHeight;
 
-  SDL_AudioDeviceID audioDevice = 0;
-  // Shared with the audio callback, under SDL_LockAudioDevice.
+  // Shared with the audio callback, under an AudioLock; outlives the device.
   std::optional<SquareWaveQueue> sounds;
+  AudioDevice audioDevice;
   bool audioResting = false;
   std::optional<SteadyClock::time_point> silentSince;  // waiting, with nothing to play
 };
 
 SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
-  std::optional<QuietStandardError> quiet(std::in_place);
-  const bool opened = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-  quiet.reset();
-  if (!opened) {
-    throw std::runtime_error(std::string("cannot open the display: ") + SDL_GetError());
-  }
   if (invisibleDriverChosenBySdl()) {
-    SDL_Quit();
     throw std::runtime_error("cannot open the display: no display found (is DISPLAY set?)");
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -255,34 +285,28 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
   const int scale = options.scale > 0 ? options.scale : windowScale(0);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            Frame::kWidth * scale, Frame::kHeight * scale, flags);
-  if (window != nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+  window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, Frame::kWidth * scale,
+                                Frame::kHeight * scale, flags));
+  if (window != nullptr) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
   if (renderer == nullptr) {
-    const std::string reason = SDL_GetError();
-    if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_Quit();
-    throw std::runtime_error("cannot open the window: " + reason);
+    throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   }
-  SDL_SetWindowMinimumSize(window, Frame::kWidth, Frame::kHeight);
+  SDL_SetWindowMinimumSize(window.get(), Frame::kWidth, Frame::kHeight);
   windowedWidth = Frame::kWidth * scale;
   windowedHeight = Frame::kHeight * scale;
-  if (coverDisplayIfFullScreen(window)) repaintsLeft = kRepaintsAfterResize;
+  if (coverDisplayIfFullScreen(window.get())) repaintsLeft = kRepaintsAfterResize;
   // The logical size letterboxes the picture at 4:3 whatever the window's shape.
-  SDL_RenderSetLogicalSize(renderer, Frame::kWidth, Frame::kHeight);
+  SDL_RenderSetLogicalSize(renderer.get(), Frame::kWidth, Frame::kHeight);
   // Every game pixel a square of equal screen pixels, black around.
-  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              Frame::kWidth, Frame::kHeight);
+  SDL_RenderSetIntegerScale(renderer.get(), SDL_TRUE);
+  texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, Frame::kWidth, Frame::kHeight));
   if (texture == nullptr) {
-    const std::string reason = SDL_GetError();
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    throw std::runtime_error("cannot open the window: " + reason);
+    throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   }
   SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-  watch.emplace(window);
+  watch.emplace(window.get());
   gamepads.emplace();
   pendingKeys.reserve(KeyBuffer::kCapacity);
   SDL_StartTextInput();
@@ -290,28 +314,31 @@ SdlBackend::Impl::Impl(SdlOptions chosen) : options(chosen) {
 }
 
 SdlBackend::Impl::~Impl() {
-  if (wakeFile >= 0) close(wakeFile);
-  if (marginTexture != nullptr && !watch->connectionLost()) SDL_DestroyTexture(marginTexture);
-  if (audioDevice != 0) SDL_CloseAudioDevice(audioDevice);
+  audioDevice.close();
   gamepads.reset();
   if (watch->connectionLost()) {
     // Nothing more goes to a display that is gone: the program ends next.
+    static_cast<void>(marginTexture.release());
+    static_cast<void>(texture.release());
+    static_cast<void>(renderer.release());
+    static_cast<void>(window.release());
+    video.abandon();
     watch.reset();
     return;
   }
-  SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
+  marginTexture.reset();
+  texture.reset();
+  renderer.reset();
+  window.reset();
   watch->settle();
   watch.reset();
-  SDL_Quit();
 }
 
 void SdlBackend::Impl::openAudio() {
   std::optional<QuietStandardError> quiet(std::in_place);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     quiet.reset();
-    std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
+    tell(std::string("no sound: ") + SDL_GetError());
     return;
   }
   SDL_AudioSpec wanted{};
@@ -322,22 +349,21 @@ void SdlBackend::Impl::openAudio() {
   wanted.callback = &Impl::renderAudio;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
-  audioDevice =
-      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  audioDevice = AudioDevice(
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE));
   quiet.reset();
-  if (audioDevice == 0) {
-    std::fprintf(stderr, "zeva: no sound: %s\n", SDL_GetError());
+  if (!audioDevice) {
+    tell(std::string("no sound: ") + SDL_GetError());
     // Else the audio driver's thread looks for new devices ten times a second.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   sounds.emplace(obtained.freq, kSoundLeadBuffers * obtained.samples);
-  SDL_PauseAudioDevice(audioDevice, 0);
+  SDL_PauseAudioDevice(audioDevice.id(), 0);
 }
 
 void SdlBackend::Impl::restAudio() {
-  SDL_CloseAudioDevice(audioDevice);
-  audioDevice = 0;
+  audioDevice.close();
   sounds.reset();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);  // some drivers look for new devices ten times a second
   audioResting = true;
@@ -345,10 +371,11 @@ void SdlBackend::Impl::restAudio() {
 }
 
 std::optional<SteadyClock::time_point> SdlBackend::Impl::audioRestDue(SteadyClock::time_point now) {
-  if (audioDevice == 0) return std::nullopt;
-  SDL_LockAudioDevice(audioDevice);
-  const bool playing = sounds->size() > 0;
-  SDL_UnlockAudioDevice(audioDevice);
+  if (!audioDevice) return std::nullopt;
+  const bool playing = [&] {
+    const AudioLock lock(audioDevice);
+    return sounds->size() > 0;
+  }();
   // Still playing: a tune handed over before the wait. Look again in a while.
   if (playing || !silentSince) silentSince = now;
   if (playing) return now + kAudioRestAfter;
@@ -375,7 +402,7 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
         mustRepaint = true;
         repaintsLeft = kRepaintsAfterResize;
       }
-      if (event.window.event == SDL_WINDOWEVENT_SHOWN && coverDisplayIfFullScreen(window)) {
+      if (event.window.event == SDL_WINDOWEVENT_SHOWN && coverDisplayIfFullScreen(window.get())) {
         repaintsLeft = kRepaintsAfterResize;
       }
       break;
@@ -408,7 +435,7 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
       const bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
       if (code == SDLK_F12) {  // the game never sees it
         if (event.key.repeat == 0 && frameHandedOver) {
-          takePicture(Frame{frameIndices, framePalette});
+          takePicture(Frame{frameIndices, framePalette}, options.diagnostics);
         }
         break;
       }
@@ -464,12 +491,10 @@ void SdlBackend::Impl::sleepUntilDue(std::optional<SteadyClock::time_point> stag
     // pads' devices and the wake-up, takes no wake-ups of its own.
     const auto pads = gamepads->files();
     sleepFiles.assign(pads.begin(), pads.end());
-    if (wakeFile >= 0) sleepFiles.push_back(wakeFile);
+    if (wakeFile.descriptor() >= 0) sleepFiles.push_back(wakeFile.descriptor());
     watch->sleep(timeout, sleepFiles);
     gamepads->drainFiles();
-    std::uint64_t wakes = 0;
-    if (wakeFile >= 0) [[maybe_unused]]
-      const auto drained = read(wakeFile, &wakes, sizeof wakes);
+    wakeFile.drain();
   } else {
     // A null event leaves it in the queue for the handling after.
     SDL_WaitEventTimeout(nullptr, timeout < 0 ? kLongestIdleWaitMilliseconds
@@ -478,9 +503,7 @@ void SdlBackend::Impl::sleepUntilDue(std::optional<SteadyClock::time_point> stag
 }
 
 void SdlBackend::Impl::wake() {
-  const std::uint64_t one = 1;
-  if (wakeFile >= 0) [[maybe_unused]]
-    const auto written = write(wakeFile, &one, sizeof one);
+  wakeFile.signal();
   // Where SDL's own queue is slept on instead (the watch is set once, before any wake).
   if (watch->active()) return;
   SDL_Event event{};
@@ -502,12 +525,12 @@ void SdlBackend::Impl::deliverKeys(KeyBuffer& keys, std::optional<int> soldierAs
 }
 
 void SdlBackend::Impl::toggleFullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool fullscreen = (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window.get(), fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (fullscreen) {
     // Back to the chosen size, where no window manager restores it.
-    SDL_SetWindowSize(window, windowedWidth, windowedHeight);
-  } else if (coverDisplayIfFullScreen(window)) {
+    SDL_SetWindowSize(window.get(), windowedWidth, windowedHeight);
+  } else if (coverDisplayIfFullScreen(window.get())) {
     repaintsLeft = kRepaintsAfterResize;
   }
   SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
@@ -519,7 +542,7 @@ void SdlBackend::Impl::uploadFrame() {
   if (uploadedOnce && uploadIsCurrent) return;
   void* target = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &target, &pitch) != 0) return;
+  if (SDL_LockTexture(texture.get(), nullptr, &target, &pitch) != 0) return;
   for (int y = 0; y < Frame::kHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target) + y * pitch);
     const std::uint8_t* source = frameIndices.data() + y * Frame::kWidth;
@@ -527,7 +550,7 @@ void SdlBackend::Impl::uploadFrame() {
       row[x] = 0xFF000000u | framePalette[source[x] & 0x0F];
     }
   }
-  SDL_UnlockTexture(texture);
+  SDL_UnlockTexture(texture.get());
   uploadedOnce = true;
   uploadIsCurrent = true;
 }
@@ -535,26 +558,25 @@ void SdlBackend::Impl::uploadFrame() {
 // A network game's title (the room, the guest's state) under the picture in full
 // screen, in the game's own font, on the black around the picture only.
 void SdlBackend::Impl::drawMarginText() {
-  if (!titleTold || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+  if (!titleTold || (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
     return;
   }
   int width = 0;
   int height = 0;
-  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
+  if (SDL_GetRendererOutputSize(renderer.get(), &width, &height) != 0) return;
   const int scale = std::max(1, std::min(width / Frame::kWidth, height / Frame::kHeight));
   const int margin = (height - Frame::kHeight * scale) / 2;
   constexpr int kGlyphWidth = 8;
   constexpr int kGlyphHeight = 16;
   if (margin < kGlyphHeight) return;
   if (marginTexture == nullptr || marginText != options.title) {
-    if (marginTexture != nullptr) SDL_DestroyTexture(marginTexture);
-    marginTexture = nullptr;
+    marginTexture.reset();
     marginText = options.title;
     const std::string text = toCodePage437(marginText);
     marginWidth = std::min(static_cast<int>(text.size()) * kGlyphWidth, width);
     if (marginWidth == 0) return;
-    marginTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                      marginWidth, kGlyphHeight);
+    marginTexture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, marginWidth, kGlyphHeight));
     if (marginTexture == nullptr) return;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(marginWidth) * kGlyphHeight,
                                       0xFF000000u);
@@ -567,7 +589,7 @@ void SdlBackend::Impl::drawMarginText() {
         }
       }
     }
-    SDL_UpdateTexture(marginTexture, nullptr, pixels.data(), marginWidth * 4);
+    SDL_UpdateTexture(marginTexture.get(), nullptr, pixels.data(), marginWidth * 4);
   }
   if (marginTexture == nullptr) return;
   const int textScale =
@@ -576,20 +598,20 @@ void SdlBackend::Impl::drawMarginText() {
                        height - margin + (margin - kGlyphHeight * textScale) / 2,
                        marginWidth * textScale, kGlyphHeight * textScale};
   // Drawn in the output's own pixels, then the picture's logical size again.
-  SDL_RenderSetLogicalSize(renderer, 0, 0);
-  SDL_RenderSetScale(renderer, 1, 1);
-  SDL_RenderSetViewport(renderer, nullptr);
-  SDL_RenderCopy(renderer, marginTexture, nullptr, &place);
-  SDL_RenderSetLogicalSize(renderer, Frame::kWidth, Frame::kHeight);
+  SDL_RenderSetLogicalSize(renderer.get(), 0, 0);
+  SDL_RenderSetScale(renderer.get(), 1, 1);
+  SDL_RenderSetViewport(renderer.get(), nullptr);
+  SDL_RenderCopy(renderer.get(), marginTexture.get(), nullptr, &place);
+  SDL_RenderSetLogicalSize(renderer.get(), Frame::kWidth, Frame::kHeight);
 }
 
 void SdlBackend::Impl::presentNow() {
   uploadFrame();
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (uploadedOnce) SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+  SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer.get());
+  if (uploadedOnce) SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
   drawMarginText();
-  SDL_RenderPresent(renderer);
+  SDL_RenderPresent(renderer.get());
   lastPresent = SteadyClock::now();
   presentIsCurrent = uploadedOnce && uploadIsCurrent;
   presentedOnce = true;
@@ -603,7 +625,7 @@ void SdlBackend::Impl::showTitle(const std::string& title) {
   mustRepaint = true;  // the margin tells it too
   if (title == options.title) return;
   options.title = title;
-  SDL_SetWindowTitle(window, options.title.c_str());
+  SDL_SetWindowTitle(window.get(), options.title.c_str());
 }
 
 void SdlBackend::Impl::presentIfChanged() {
@@ -675,17 +697,15 @@ void SdlBackend::queueSound(double start, int frequency, int units) {
     impl_->audioResting = false;
     impl_->openAudio();
   }
-  if (impl_->audioDevice == 0) return;
-  SDL_LockAudioDevice(impl_->audioDevice);
+  if (!impl_->audioDevice) return;
+  const AudioLock lock(impl_->audioDevice);
   impl_->sounds->push(start, frequency, units);
-  SDL_UnlockAudioDevice(impl_->audioDevice);
 }
 
 void SdlBackend::stopSound() {
-  if (impl_->audioDevice == 0) return;
-  SDL_LockAudioDevice(impl_->audioDevice);
+  if (!impl_->audioDevice) return;
+  const AudioLock lock(impl_->audioDevice);
   impl_->sounds->clear();
-  SDL_UnlockAudioDevice(impl_->audioDevice);
 }
 
 void SdlBackend::showFrame(const Frame& frame) {
@@ -705,10 +725,9 @@ void SdlBackend::showTitle(const std::string& title) { impl_->showTitle(title); 
 
 SdlBackend::SoundState SdlBackend::soundState() const {
   SoundState state;
-  if (impl_->audioDevice == 0) return state;
-  SDL_LockAudioDevice(impl_->audioDevice);
+  if (!impl_->audioDevice) return state;
+  const AudioLock lock(impl_->audioDevice);
   state = {true, impl_->sounds->size(), impl_->sounds->samplesRendered()};
-  SDL_UnlockAudioDevice(impl_->audioDevice);
   return state;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/backend.h"
+#include "machine/diagnostics.h"
 
 namespace zeva {
 
@@ -14,6 +15,8 @@ struct SdlOptions {
   bool sound = true;
   int scale = 0;               // the window's whole scale factor; 0 for the largest that fits
   std::string title = "ZEVA";  // the title the window opens with
+  // Where "no sound" and "no picture" are told.
+  Diagnostics diagnostics = {};
 };
 
 // The real window, keyboard, game controllers and square-wave speaker. Closing the

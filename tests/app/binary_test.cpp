@@ -99,6 +99,32 @@ TEST_F(GameBinary, BadOptionsEndWithStatusTwoAndOneLineNamingThem) {
   }
 }
 
+// A file the run was asked to write that fails while the game goes on (here at the file
+// size limit, its signal ignored) ends the run with status 2 and one line naming it: a
+// trace or a recording with a hole in it is lost data.
+TEST_F(GameBinary, AFileThatFailsDuringTheRunEndsItWithStatusTwo) {
+  const std::string script = std::string(ZEVA_SOURCE_DIR) + "/tests/golden/long_battle.txt";
+  const fs::path output = file("output");
+  const struct {
+    std::string option;
+    std::string named;
+  } cases[] = {
+      {"--trace", "cannot write the trace " + output.string() + ": File too large"},
+      {"--record", "cannot write the recording " + output.string() + ": File too large"},
+  };
+  for (const auto& c : cases) {
+    // In its own folder: the battle's script takes pictures too.
+    const Outcome outcome =
+        run({"--headless", "--script", script, c.option, output.string()},
+            "cd '" + directory.string() + "' && ulimit -f 1 && trap '' XFSZ && ");
+    EXPECT_EQ(outcome.status, 2) << c.option;
+    const auto lines = linesOf(outcome.err);
+    ASSERT_EQ(lines.size(), 1u) << outcome.err;
+    EXPECT_EQ(lines[0], "zeva: " + c.named);
+    EXPECT_GT(fs::file_size(output), 0u) << c.option << ": the file got nothing before its limit";
+  }
+}
+
 TEST_F(GameBinary, HelpAndVersionGoToStandardOutput) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);

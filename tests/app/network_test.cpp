@@ -291,6 +291,20 @@ TEST_F(Network, TheHostLeavingEndsTheGuestCleanly) {
   EXPECT_EQ(replay.wait(), 0) << replay.err();
 }
 
+// A follower's recording is a file the person asked for: one that cannot be written ends
+// his run at once, in one line, rather than leaving a recording that stops halfway.
+TEST_F(Network, AFollowersRecordingThatCannotBeWrittenEndsHisRunWithStatusTwo) {
+  relay::RelayProcess relay;
+  auto hosting = host(relay);
+  const std::string url = hosting->lineStarting("ws://");
+  ASSERT_FALSE(url.empty()) << hosting->err();
+  Game watching(folder_, "watcher", {"--headless", "--watch", url, "--record", "/dev/full"});
+  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
+  EXPECT_EQ(watching.wait(), 2);
+  EXPECT_EQ(watching.err(),
+            "zeva: cannot write the recording /dev/full: No space left on device\n");
+}
+
 TEST_F(Network, AHostWithoutARelayRunsItsOwn) {
   auto hosting = start("host", {"--host", "--script", "host.txt"});
   const std::string url = hosting->lineStarting("ws://", 10s);

@@ -1,18 +1,111 @@
-#include "backends/sdl/display_watch.h"
-
+// What the window needs beyond SDL, on Linux under X11.
 #include <SDL_syswm.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
 #include <vector>
+
+#include "backends/sdl/beyond_sdl.h"
+
+#if !defined(SDL_VIDEO_DRIVER_X11)
+#error "this SDL has no X11 driver: build beyond_sdl/portable.cpp instead"
+#endif
 
 namespace zeva {
 
-#if defined(SDL_VIDEO_DRIVER_X11)
+QuietStandardError::QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+  std::fflush(stderr);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+}
+
+QuietStandardError::~QuietStandardError() {
+  std::fflush(stderr);
+  if (saved_ >= 0) {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+}
+
+bool gpuPresent() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+bool coverDisplayIfFullScreen(SDL_Window* window) {
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) != 0) return false;
+  XWindowAttributes real{};
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &real) == 0) return false;
+  if (real.width == display.w && real.height == display.h) return false;
+  XMoveResizeWindow(info.info.x11.display, info.info.x11.window, display.x, display.y,
+                    static_cast<unsigned>(display.w), static_cast<unsigned>(display.h));
+  XRaiseWindow(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+  return true;
+}
+
+WatchedFile WatchedFile::wakeUp() { return WatchedFile(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)); }
+
+WatchedFile WatchedFile::inputDeviceChanges() {
+  WatchedFile changes(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (changes.descriptor_ >= 0 &&
+      inotify_add_watch(changes.descriptor_, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0) {
+    return {};
+  }
+  return changes;
+}
+
+WatchedFile WatchedFile::readerOf(const char* devicePath) {
+  return WatchedFile(open(devicePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+WatchedFile::~WatchedFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+WatchedFile::WatchedFile(WatchedFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+WatchedFile& WatchedFile::operator=(WatchedFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+  }
+  return *this;
+}
+
+void WatchedFile::signal() const {
+  const std::uint64_t one = 1;
+  if (descriptor_ >= 0) [[maybe_unused]]
+    const auto written = write(descriptor_, &one, sizeof one);
+}
+
+void WatchedFile::drain() const {
+  if (descriptor_ < 0) return;
+  std::array<char, 4096> bytes{};
+  while (read(descriptor_, bytes.data(), bytes.size()) > 0) {
+  }
+}
 
 namespace {
 
@@ -147,15 +240,5 @@ void DisplayWatch::settle() {
     XSync(static_cast<Display*>(display_), False);
   }
 }
-
-#else
-
-DisplayWatch::DisplayWatch(SDL_Window* /*window*/) {}
-DisplayWatch::~DisplayWatch() = default;
-void DisplayWatch::sleep(int /*timeoutMilliseconds*/, std::span<const int> /*files*/) {}
-void DisplayWatch::noteEvent(const SDL_Event& /*event*/) {}
-void DisplayWatch::settle() {}
-
-#endif
 
 }  // namespace zeva
