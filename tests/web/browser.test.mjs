@@ -315,12 +315,13 @@ for (const [query, named] of [['?scene=12', /scene/], ['?script=keys.txt', /--sc
 
 // A key script's lines as steps for the page: the keys to press at one wait, or a
 // screenshot to take there.
-const kDomNames = {
-  enter: 'Enter', esc: 'Escape', space: ' ', backspace: 'Backspace', tab: 'Tab',
-  up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', insert: 'Insert',
-  delete: 'Delete', home: 'Home', end: 'End', pageup: 'PageUp', pagedown: 'PageDown',
-};
-const domName = (name) => kDomNames[name] ?? (/^f\d+$/.test(name) ? name.toUpperCase() : name);
+// A script's key names and the browser's come from the game's one table of named keys.
+const kDomNames = Object.fromEntries(
+    [...readFileSync(join(import.meta.dirname, '../../machine/key_names.cpp'), 'utf8')
+         .matchAll(/\{"([a-z0-9]+)", "([^"]+)", /g)]
+        .map(([, name, domName]) => [name, domName]));
+assert.equal(kDomNames.pageup, 'PageUp', 'the named keys are read from machine/key_names.cpp');
+const domName = (name) => kDomNames[name] ?? name;
 
 function scriptSteps(text) {
   const steps = [];
