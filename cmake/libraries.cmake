@@ -34,15 +34,8 @@ zeva_folder_library(zeva_combat combat zeva_state)
 zeva_folder_library(zeva_game game zeva_combat zeva_scenes)
 zeva_folder_library(zeva_pilot pilot zeva_game)
 zeva_folder_library(zeva_backend_replay backends/replay zeva_machine zeva_text)
-# The build a recording names: the version, and the digest of the golden battle's trace as
-# the digest of its rules (the tests hold the rules to that trace, byte for byte).
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256")
-file(STRINGS "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256" zeva_trace_digest
-     REGEX " trace\\.jsonl$")
-string(SUBSTRING "${zeva_trace_digest}" 0 16 ZEVA_RULES_DIGEST)
-target_compile_definitions(zeva_backend_replay PRIVATE ZEVA_VERSION="${PROJECT_VERSION}"
-                                                       ZEVA_RULES="${ZEVA_RULES_DIGEST}")
+# The build a recording names: the version, and the rules' (backends/replay/rules_version.h).
+target_compile_definitions(zeva_backend_replay PRIVATE ZEVA_VERSION="${PROJECT_VERSION}")
 include(cmake/protocol.cmake)
 # The host's seat and the live replay of a network game, over any link to a relay.
 zeva_folder_library(zeva_backend_net backends/net zeva_backend_replay zeva_net_protocol)

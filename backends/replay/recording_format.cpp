@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends/replay/rules_version.h"
 #include "text/number_from_text.h"
 
 namespace zeva {
@@ -208,7 +209,7 @@ Recording& RecordingReader::recording() {
 }
 
 const BuildIdentity& thisBuild() {
-  static const BuildIdentity build{ZEVA_VERSION, ZEVA_RULES};
+  static const BuildIdentity build{ZEVA_VERSION, std::string(kRulesVersion)};
   return build;
 }
 
