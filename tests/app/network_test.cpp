@@ -137,6 +137,24 @@ bool grows(const fs::path& file, std::size_t lines, std::chrono::seconds within 
   return false;
 }
 
+// Waits until the file has stopped growing: no new line for `quiet`.
+bool comesToRest(const fs::path& file, std::chrono::milliseconds quiet = 300ms,
+                 std::chrono::seconds within = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  std::size_t lines = lineCount(file);
+  auto grew = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    if (const std::size_t now = lineCount(file); now != lines) {
+      lines = now;
+      grew = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - grew >= quiet) {
+      return true;
+    }
+  }
+  return false;
+}
+
 constexpr const char* kHostScript =
     "key enter\ntype ANA\nkey enter\nkey . 3\nkey left\nkey enter\nkey space\nkey esc\n";
 constexpr const char* kGuestScript = "type BIA\nkey enter\nkey , 4\nkey right 2\nkey enter\n";
@@ -179,6 +197,24 @@ class Network : public ::testing::Test {
     arguments.insert(arguments.end(), more.begin(), more.end());
     return start("host", arguments);
   }
+  // A host and a guest with the long script, the guest's keys arriving in the stream.
+  struct Battle {
+    std::unique_ptr<Game> hosting, joining;
+    std::string url;
+  };
+  void startLongBattle(const relay::RelayProcess& relay, Battle& battle) {
+    write("guest.txt", kLongGuestScript);
+    battle.hosting = host(relay);
+    battle.url = battle.hosting->lineStarting("ws://");
+    ASSERT_FALSE(battle.url.empty()) << battle.hosting->err();
+    battle.joining = start("guest", {"--join", battle.url, "--script", "guest.txt"});
+    ASSERT_TRUE(grows(at("guest.rec"), 20));
+  }
+  // The guest stops; the host waits for his key, and its stream comes to rest.
+  void stopTheGuest(Battle& battle) {
+    battle.joining->signal(SIGSTOP);
+    ASSERT_TRUE(comesToRest(at("host.rec")));
+  }
   void expectSame(const std::string& one, const std::string& other) {
     for (const std::string suffix : {".jsonl", ".png", ".rec"}) {
       EXPECT_FALSE(file(one + suffix).empty()) << one << suffix;
@@ -215,21 +251,16 @@ TEST_F(Network, HostGuestAndWatcherPlayOneBattle) {
 
 TEST_F(Network, AWatcherWhoComesLateCatchesUp) {
   relay::RelayProcess relay;
-  write("guest.txt", kLongGuestScript);
-  auto hosting = host(relay);
-  const std::string url = hosting->lineStarting("ws://");
-  ASSERT_FALSE(url.empty()) << hosting->err();
-  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
-  // The guest stops; the host waits for his key, and the stream has come a long way.
-  ASSERT_TRUE(grows(at("host.rec"), 20));
-  joining->signal(SIGSTOP);
-  std::this_thread::sleep_for(300ms);
+  Battle battle;
+  ASSERT_NO_FATAL_FAILURE(startLongBattle(relay, battle));
+  ASSERT_NO_FATAL_FAILURE(stopTheGuest(battle));
+  // The stream has come a long way.
   const std::size_t streamed = lineCount(at("host.rec"));
-  auto watching = start("watcher", {"--watch", url});
+  auto watching = start("watcher", {"--watch", battle.url});
   ASSERT_TRUE(grows(at("watcher.rec"), streamed - 1));
-  joining->signal(SIGCONT);
-  EXPECT_EQ(hosting->wait(), 0) << hosting->err();
-  EXPECT_EQ(joining->wait(), 0) << joining->err();
+  battle.joining->signal(SIGCONT);
+  EXPECT_EQ(battle.hosting->wait(), 0) << battle.hosting->err();
+  EXPECT_EQ(battle.joining->wait(), 0) << battle.joining->err();
   EXPECT_EQ(watching->wait(), 0) << watching->err();
   expectSame("host", "watcher");
   expectSame("host", "guest");
@@ -271,19 +302,14 @@ TEST_F(Network, AGuestWhoDropsOutIsFlownByTheComputerAndTakesHisSeatBack) {
 
 TEST_F(Network, TheHostLeavingEndsTheGuestCleanly) {
   relay::RelayProcess relay;
-  write("guest.txt", kLongGuestScript);
-  auto hosting = host(relay);
-  const std::string url = hosting->lineStarting("ws://");
-  ASSERT_FALSE(url.empty()) << hosting->err();
-  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
-  ASSERT_TRUE(grows(at("host.rec"), 20));
-  joining->signal(SIGSTOP);
-  std::this_thread::sleep_for(300ms);
-  hosting->signal(SIGKILL);
-  hosting->wait();
-  joining->signal(SIGCONT);
-  EXPECT_EQ(joining->wait(), 0) << joining->err();
-  const std::string told = joining->err();
+  Battle battle;
+  ASSERT_NO_FATAL_FAILURE(startLongBattle(relay, battle));
+  ASSERT_NO_FATAL_FAILURE(stopTheGuest(battle));
+  battle.hosting->signal(SIGKILL);
+  battle.hosting->wait();
+  battle.joining->signal(SIGCONT);
+  EXPECT_EQ(battle.joining->wait(), 0) << battle.joining->err();
+  const std::string told = battle.joining->err();
   EXPECT_EQ(told, "zeva: the host has left; the game ends here\n");
   // What it received replays as a cut recording.
   EXPECT_EQ(file("guest.rec"), file("host.rec"));
@@ -423,12 +449,9 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
 // watched, so the second guest is told so.
 TEST_F(Network, ASecondGuestIsToldTheSeatIsTakenAndHowToWatch) {
   relay::RelayProcess relay;
-  write("guest.txt", kLongGuestScript);
-  auto hosting = host(relay);
-  const std::string url = hosting->lineStarting("ws://");
-  ASSERT_FALSE(url.empty()) << hosting->err();
-  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
-  ASSERT_TRUE(grows(at("guest.rec"), 20));
+  Battle battle;
+  ASSERT_NO_FATAL_FAILURE(startLongBattle(relay, battle));
+  const std::string& url = battle.url;
   const std::string code = url.substr(url.rfind('/') + 1);
   Game second(folder_, "second", {"--headless", "--join", url, "--script", "guest.txt"});
   EXPECT_EQ(second.wait(), 1);
