@@ -21,6 +21,8 @@
 #include "app/native/network_module.h"
 #include "backends/replay/recording_format.h"
 #include "net/relay_client.h"
+#include "tests/server/child_process.h"
+#include "tests/server/loopback.h"
 #include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
 
@@ -79,19 +81,10 @@ class Game {
 
   // The exit status, or -1 when it had to be killed after `within`.
   int wait(std::chrono::seconds within = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    signal(SIGKILL);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return -1;
+    const int status = relay::endsWithinOrIsKilled(pid_, within);
     pid_ = 0;
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void signal(int number) {
     if (pid_ > 0) kill(pid_, number);
@@ -404,15 +397,8 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
   relay::RelayProcess relay;
   relay::RelayProcess withoutDirectory({"--directory", "redis://127.0.0.1:1"});
   // A relay that takes connections and never answers them.
-  const int silent = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(silent, 4), 0);
-  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string silentPort = std::to_string(ntohs(address.sin_port));
+  const auto [silent, silentPort] = relay::listenOnLoopback(4);
+  ASSERT_GE(silent, 0);
   const struct {
     std::vector<std::string> arguments;
     std::string told;
