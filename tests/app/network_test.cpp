@@ -25,6 +25,7 @@
 #include "tests/server/loopback.h"
 #include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva {
 namespace {
@@ -158,9 +159,7 @@ constexpr const char* kLongGuestScript =
 class Network : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("zeva_network_" + std::string(test->name()) + "_" + std::to_string(getpid()));
+    folder_ = relay::scratch("network");
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     write("host.txt", kHostScript);

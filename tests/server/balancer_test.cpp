@@ -25,6 +25,7 @@
 #include "tests/server/loopback.h"
 #include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva::relay {
 namespace {
@@ -111,9 +112,7 @@ class BalancerTest : public ::testing::Test {
     if (findProgram("haproxy").empty() || findProgram("openssl").empty()) {
       GTEST_SKIP() << "haproxy and openssl are needed (scripts/install-deps.sh --tests)";
     }
-    folder_ = fs::temp_directory_path() /
-              ("zeva-balancer-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = scratch("balancer");
     fs::create_directories(folder_ / "site");
     std::ofstream(folder_ / "site" / "index.html") << kPage;
     makeCertificates(folder_);

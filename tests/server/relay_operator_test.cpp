@@ -12,6 +12,7 @@
 #include "net/relay_client.h"
 #include "tests/server/raw_socket.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva::relay {
 namespace {
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 using net::RelayClient;
 
 constexpr std::string_view kCode = "23456Z";
-
-fs::path scratch(std::string_view what) {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return fs::temp_directory_path() /
-         ("zeva-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + test->name());
-}
 
 // A relay whose standard error goes to a file.
 RelayProcess loggedRelay(const fs::path& log, std::vector<std::string> options = {},
