@@ -153,13 +153,18 @@ def typed_after(player, count, expected):
     return player.keys_in_trace()[count:count + len(expected)] == expected
 
 
+def registers_ana_and_the_computer_types_soldier_2(player, what):
+    """The person registers ANA; soldier 2's name then comes from the computer alone."""
+    player.press("Return")
+    player.type("ANA")
+    player.press("Return")
+    name = ["C", "O", "M", "P", "U", "T", "A", "D", "O", "R", "enter"]
+    until(what, lambda: typed_after(player, 5, name), 5)
+
+
 def computer_types_its_name(session):
     game = session.player("game", "--cpu", "2", "--scene", "1")
-    game.press("Return")
-    game.type("ANA")
-    game.press("Return")
-    name = ["C", "O", "M", "P", "U", "T", "A", "D", "O", "R", "enter"]
-    until("the computer types its name", lambda: typed_after(game, 5, name), 5)
+    registers_ana_and_the_computer_types_soldier_2(game, "the computer types its name")
 
 
 def computer_plays_its_turn(session):
@@ -176,11 +181,7 @@ def computer_plays_its_turn(session):
 def empty_seat_types_its_name(session):
     session.start_relay()
     host, _ = session.host("--scene", "1")
-    host.press("Return")
-    host.type("ANA")
-    host.press("Return")
-    name = ["C", "O", "M", "P", "U", "T", "A", "D", "O", "R", "enter"]
-    until("the computer types soldier 2's name", lambda: typed_after(host, 5, name), 5)
+    registers_ana_and_the_computer_types_soldier_2(host, "the computer types soldier 2's name")
 
 
 def demo_plays_a_sortie(session):
