@@ -66,8 +66,12 @@ TEST(RelayOperator, EveryConnectionAndRoomIsLoggedWithoutSeatTokensAndAHangupIsI
     RelayClient stranger(relay.room("ABCDEF"), net::watchHello());
     EXPECT_EQ(receiveOne(stranger), "refused no such room");
     kill(relay.pid(), SIGHUP);
-    std::this_thread::sleep_for(100ms);
-    // Still there.
+    // It has taken the hangup, and is still there.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fileText(log).find("<5>SIGHUP ignored") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
     RelayClient watcher(relay.room(kCode), net::watchHello());
     EXPECT_EQ(receiveOne(watcher), "watching 23456Z");
     guest.close();
