@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 #include <string_view>
 
@@ -9,6 +8,8 @@
 #include "net/protocol.h"
 #include "pilot/pilot.h"
 #include "scenes/scene_count.h"
+#include "text/number_from_text.h"
+#include "text/option_reader.h"
 
 namespace zeva {
 
@@ -87,14 +88,6 @@ std::string rangeOf(OptionName name) {
   return {};
 }
 
-std::optional<int> parseWhole(std::string_view text) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
-  return value;
-}
-
 const KnownOption* findOption(std::string_view flag) {
   for (const KnownOption& known : kKnownOptions) {
     if (known.flag == flag) return &known;
@@ -109,7 +102,7 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       options.window = true;
       break;
     case OptionName::Scale:
-      options.scale = parseWhole(value);
+      options.scale = numberFromText<int>(value);
       if (!options.scale || *options.scale < 1 || *options.scale > kLargestScale) {
         throw OptionError(flag + ": '" + value + "' is not a scale " + rangeOf(known.name));
       }
@@ -142,13 +135,13 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       options.screenshotPath = value;
       break;
     case OptionName::Scene:
-      options.scene = parseWhole(value);
+      options.scene = numberFromText<int>(value);
       if (!options.scene || *options.scene < 1 || *options.scene > kSceneCount) {
         throw OptionError(flag + ": '" + value + "' is not a scene number " + rangeOf(known.name));
       }
       break;
     case OptionName::Cpu: {
-      const std::optional<int> soldier = parseWhole(value);
+      const std::optional<int> soldier = numberFromText<int>(value);
       if (soldier != 1 && soldier != 2)
         throw OptionError(flag + ": '" + value + "' is not soldier 1 or 2");
       options.cpuSoldiers[*soldier - 1] = true;
@@ -171,7 +164,7 @@ void apply(Options& options, const KnownOption& known, const std::string& value)
       break;
     }
     case OptionName::CpuLevel: {
-      const std::optional<int> level = parseWhole(value);
+      const std::optional<int> level = numberFromText<int>(value);
       if (!level || *level < 1 || *level > 3)
         throw OptionError(flag + ": '" + value + "' is not a level 1..3");
       options.cpuLevel = *level;
@@ -257,9 +250,9 @@ std::optional<double> parseClockTime(const std::string& text) {
     if (text[digit] < '0' || text[digit] > '9') return std::nullopt;  // no "-0"
   }
   const std::string_view view(text);
-  const auto hours = parseWhole(view.substr(0, 2));
-  const auto minutes = parseWhole(view.substr(3, 2));
-  const auto seconds = parseWhole(view.substr(6, 2));
+  const auto hours = numberFromText<int>(view.substr(0, 2));
+  const auto minutes = numberFromText<int>(view.substr(3, 2));
+  const auto seconds = numberFromText<int>(view.substr(6, 2));
   if (!hours || !minutes || !seconds) return std::nullopt;
   if (*hours < 0 || *hours > 23 || *minutes < 0 || *minutes > 59 || *seconds < 0 || *seconds > 59) {
     return std::nullopt;
@@ -270,14 +263,12 @@ std::optional<double> parseClockTime(const std::string& text) {
 Options parseOptions(const std::vector<std::string>& arguments,
                      std::span<const std::string_view> allowed) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    // Both "--clock 10:00:00" and "--clock=10:00:00".
-    const std::size_t equals = argument.find('=');
-    const std::string flag = argument.substr(0, equals);
-    const KnownOption* known = argument.starts_with("--") ? findOption(flag) : nullptr;
+  OptionReader reader(arguments);
+  while (reader.next()) {
+    const std::string flag(reader.flag());
+    const KnownOption* known = flag.starts_with("--") ? findOption(flag) : nullptr;
     if (known == nullptr) {
-      throw OptionError("unknown option '" + argument + "' (see --help)");
+      throw OptionError("unknown option '" + reader.argument() + "' (see --help)");
     }
     if (!allowed.empty() &&
         std::find(allowed.begin(), allowed.end(), known->flag) == allowed.end()) {
@@ -286,27 +277,18 @@ Options parseOptions(const std::vector<std::string>& arguments,
         takes += (takes.empty() ? "" : ", ") + std::string(each);
       throw OptionError(flag + " cannot be used here; only " + takes + " can");
     }
-    std::string value;
     // A value in brackets may be left out.
     const bool optionalValue = known->valueName.starts_with("[");
-    if (optionalValue && equals == std::string::npos &&
-        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
-      apply(options, *known, value);
+    if (known->valueName.empty() || (optionalValue && !reader.valueFollows())) {
+      if (reader.hasAttachedValue()) throw OptionError(flag + " takes no value");
+      apply(options, *known, {});
       continue;
     }
-    if (known->valueName.empty()) {
-      if (equals != std::string::npos) throw OptionError(flag + " takes no value");
-    } else if (equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
+    const std::optional<std::string> value = reader.takeValue();
+    if (!value || value->empty()) {
       throw OptionError(flag + " needs a value " + std::string(known->valueName));
     }
-    if (!known->valueName.empty() && value.empty()) {
-      throw OptionError(flag + " needs a value " + std::string(known->valueName));
-    }
-    apply(options, *known, value);
+    apply(options, *known, *value);
   }
   if (options.help || options.version) return options;
   if (!options.replayPath.empty()) {

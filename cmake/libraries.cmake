@@ -19,6 +19,8 @@ function(zeva_folder_library name folder)
   zeva_game_code(${name})
 endfunction()
 
+include(cmake/text.cmake)
+
 # The emulated machine links nothing but the standard library and the font table.
 file(GLOB ZEVA_MACHINE_SOURCES CONFIGURE_DEPENDS machine/*.cpp)
 add_library(zeva_machine STATIC ${ZEVA_MACHINE_SOURCES} "${ZEVA_FONT_TABLE}")
@@ -27,23 +29,16 @@ zeva_game_code(zeva_machine)
 set_target_properties(zeva_machine PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 zeva_folder_library(zeva_state state zeva_machine)
-zeva_folder_library(zeva_scenes scenes zeva_state)
+zeva_folder_library(zeva_scenes scenes zeva_state zeva_text)
 zeva_folder_library(zeva_combat combat zeva_state)
 zeva_folder_library(zeva_game game zeva_combat zeva_scenes)
 zeva_folder_library(zeva_pilot pilot zeva_game)
-zeva_folder_library(zeva_backend_replay backends/replay zeva_machine)
-# The build a recording names: the version, and the digest of the golden battle's trace as
-# the digest of its rules (the tests hold the rules to that trace, byte for byte).
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256")
-file(STRINGS "${CMAKE_SOURCE_DIR}/tests/golden/long_battle.sha256" zeva_trace_digest
-     REGEX " trace\\.jsonl$")
-string(SUBSTRING "${zeva_trace_digest}" 0 16 ZEVA_RULES_DIGEST)
-target_compile_definitions(zeva_backend_replay PRIVATE ZEVA_VERSION="${PROJECT_VERSION}"
-                                                       ZEVA_RULES="${ZEVA_RULES_DIGEST}")
+zeva_folder_library(zeva_backend_replay backends/replay zeva_machine zeva_text)
+# The build a recording names: the version, and the rules' (backends/replay/rules_version.h).
+target_compile_definitions(zeva_backend_replay PRIVATE ZEVA_VERSION="${PROJECT_VERSION}")
 include(cmake/protocol.cmake)
 # The host's seat and the live replay of a network game, over any link to a relay.
 zeva_folder_library(zeva_backend_net backends/net zeva_backend_replay zeva_net_protocol)
 # The one run of every front end: its options, its back-end stack, its trace.
-zeva_folder_library(zeva_app app zeva_pilot zeva_backend_replay zeva_backend_net)
+zeva_folder_library(zeva_app app zeva_pilot zeva_backend_replay zeva_backend_net zeva_text)
 target_compile_definitions(zeva_app PUBLIC ZEVA_VERSION="${PROJECT_VERSION}")

@@ -2,6 +2,7 @@
 # the golden battle, the real window under Xvfb, the Debian packages and the page.
 # What each folder's tests link besides GoogleTest: the library they test and the back
 # ends they drive it with (the window's back end as a static library).
+set(zeva_tests_text zeva_text)
 set(zeva_tests_machine zeva_machine zeva_backend_headless)
 set(zeva_tests_io zeva_io)
 set(zeva_tests_backends zeva_backend_headless zeva_backend_replay zeva_backend_net
@@ -23,7 +24,7 @@ if(ZEVA_NETWORK)
 else()
   set(zeva_tests_without_app network)
 endif()
-foreach(area machine io backends state game combat scenes pilot app)
+foreach(area text machine io backends state game combat scenes pilot app)
   file(GLOB tests_${area} CONFIGURE_DEPENDS tests/${area}/*.cpp)
   foreach(left_out ${zeva_tests_without_${area}})
     list(FILTER tests_${area} EXCLUDE REGEX ".*/${left_out}_test\\.cpp$")

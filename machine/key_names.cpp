@@ -9,38 +9,33 @@ namespace zeva {
 
 namespace {
 
-struct NamedKey {
-  std::string_view name;
-  std::string key;
-};
-
-const std::array<NamedKey, 25>& namedKeys() {
+const std::array<NamedKey, 25>& namedKeyTable() {
   static const std::array<NamedKey, 25> table = {{
-      {"enter", std::string(1, keys::kEnter)},
-      {"esc", std::string(1, keys::kEscape)},
-      {"space", " "},
-      {"backspace", std::string(1, keys::kBackspace)},
-      {"tab", std::string(1, keys::kTab)},
-      {"up", keys::extended(keys::kUp)},
-      {"down", keys::extended(keys::kDown)},
-      {"left", keys::extended(keys::kLeft)},
-      {"right", keys::extended(keys::kRight)},
-      {"insert", keys::extended(keys::kInsert)},
-      {"delete", keys::extended(keys::kDelete)},
-      {"home", keys::extended(keys::kHome)},
-      {"end", keys::extended(keys::kEnd)},
-      {"pageup", keys::extended(keys::kPageUp)},
-      {"pagedown", keys::extended(keys::kPageDown)},
-      {"f1", keys::extended(keys::kF1)},
-      {"f2", keys::extended(keys::kF1 + 1)},
-      {"f3", keys::extended(keys::kF1 + 2)},
-      {"f4", keys::extended(keys::kF1 + 3)},
-      {"f5", keys::extended(keys::kF1 + 4)},
-      {"f6", keys::extended(keys::kF1 + 5)},
-      {"f7", keys::extended(keys::kF1 + 6)},
-      {"f8", keys::extended(keys::kF1 + 7)},
-      {"f9", keys::extended(keys::kF1 + 8)},
-      {"f10", keys::extended(keys::kF1 + 9)},
+      {"enter", "Enter", std::string(1, keys::kEnter)},
+      {"esc", "Escape", std::string(1, keys::kEscape)},
+      {"space", " ", " "},
+      {"backspace", "Backspace", std::string(1, keys::kBackspace)},
+      {"tab", "Tab", std::string(1, keys::kTab)},
+      {"up", "ArrowUp", keys::extended(keys::kUp)},
+      {"down", "ArrowDown", keys::extended(keys::kDown)},
+      {"left", "ArrowLeft", keys::extended(keys::kLeft)},
+      {"right", "ArrowRight", keys::extended(keys::kRight)},
+      {"insert", "Insert", keys::extended(keys::kInsert)},
+      {"delete", "Delete", keys::extended(keys::kDelete)},
+      {"home", "Home", keys::extended(keys::kHome)},
+      {"end", "End", keys::extended(keys::kEnd)},
+      {"pageup", "PageUp", keys::extended(keys::kPageUp)},
+      {"pagedown", "PageDown", keys::extended(keys::kPageDown)},
+      {"f1", "F1", keys::extended(keys::kF1)},
+      {"f2", "F2", keys::extended(keys::kF1 + 1)},
+      {"f3", "F3", keys::extended(keys::kF1 + 2)},
+      {"f4", "F4", keys::extended(keys::kF1 + 3)},
+      {"f5", "F5", keys::extended(keys::kF1 + 4)},
+      {"f6", "F6", keys::extended(keys::kF1 + 5)},
+      {"f7", "F7", keys::extended(keys::kF1 + 6)},
+      {"f8", "F8", keys::extended(keys::kF1 + 7)},
+      {"f9", "F9", keys::extended(keys::kF1 + 8)},
+      {"f10", "F10", keys::extended(keys::kF1 + 9)},
   }};
   return table;
 }
@@ -54,8 +49,10 @@ bool isPrintableByte(std::string_view key) {
 
 }  // namespace
 
+std::span<const NamedKey> namedKeys() { return namedKeyTable(); }
+
 std::optional<std::string> keyFromName(std::string_view name) {
-  for (const auto& named : namedKeys()) {
+  for (const auto& named : namedKeyTable()) {
     if (named.name == name) return named.key;
   }
   // Taken only when it is one code page 437 character.
@@ -64,8 +61,15 @@ std::optional<std::string> keyFromName(std::string_view name) {
   return key;
 }
 
-std::string nameOfKey(std::string_view key) {
+std::optional<std::string> keyFromStandardName(std::string_view name) {
   for (const auto& named : namedKeys()) {
+    if (named.standardName == name) return named.key;
+  }
+  return std::nullopt;
+}
+
+std::string nameOfKey(std::string_view key) {
+  for (const auto& named : namedKeyTable()) {
     if (named.key == key) return std::string(named.name);
   }
   if (isPrintableByte(key)) return fromCodePage437(key);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/number_from_text.h"
+
 namespace zeva::net {
 
 const std::vector<LimitOption>& limitOptions() {
@@ -43,21 +45,18 @@ std::optional<std::string> setLimit(Limits& limits, const LimitOption& option,
                                     std::string_view text) {
   const std::string named = "--" + std::string(option.name) + " ";
   if (option.whole) {
-    std::size_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0) {
+    const std::optional<std::size_t> value = numberFromText<std::size_t>(text);
+    if (!value || *value == 0) {
       return named + "takes a whole number above 0, not '" + std::string(text.substr(0, 40)) + "'";
     }
-    limits.*option.count = value;
+    limits.*option.count = *value;
     return std::nullopt;
   }
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value) || value <= 0 || value > 1e9) {
+  const std::optional<double> value = numberFromText<double>(text);
+  if (!value || !std::isfinite(*value) || *value <= 0 || *value > 1e9) {
     return named + "takes a number above 0, not '" + std::string(text.substr(0, 40)) + "'";
   }
-  limits.*option.amount = value;
+  limits.*option.amount = *value;
   return std::nullopt;
 }
 

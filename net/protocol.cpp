@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <random>
 #include <stdexcept>
+
+#include "text/number_from_text.h"
 
 namespace zeva::net {
 namespace {
@@ -96,20 +97,17 @@ HelloReading readHello(std::string_view line) {
     reading.refusal = reason::kBadHello;
     return reading;
   }
-  int version = 0;
-  const auto [end, error] =
-      std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), version);
-  if (error != std::errc() || end != parts[1].data() + parts[1].size() || parts[1].empty() ||
-      parts[1][0] == '0' || parts[1].size() > 6) {
+  const std::optional<int> version = numberFromText<int>(parts[1]);
+  if (!version || parts[1][0] == '0' || parts[1].size() > 6) {
     reading.refusal = reason::kBadHello;
     return reading;
   }
-  if (version != kProtocolVersion) {
+  if (*version != kProtocolVersion) {
     reading.refusal = otherVersionRefusal(parts[1]);
     return reading;
   }
   Hello hello;
-  hello.version = version;
+  hello.version = *version;
   if (parts[2] == "host" && parts.size() == 3) {
     hello.role = Role::kHost;
   } else if (parts[2] == "watch" && (parts.size() == 3 || parts[3] == kAnyWord)) {
@@ -262,12 +260,9 @@ RelayAddress readRelayAddress(std::string_view url) {
   if (port.empty()) {
     address.port = std::to_string(address.secure ? 443 : 80);
   } else {
-    unsigned number = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (error != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535) {
-      fail("the port is a number from 1 to 65535");
-    }
-    address.port = std::to_string(number);
+    const std::optional<unsigned> number = numberFromText<unsigned>(port);
+    if (!number || *number == 0 || *number > 65535) fail("the port is a number from 1 to 65535");
+    address.port = std::to_string(*number);
   }
   return address;
 }

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "machine/number_from_text.h"
+#include "text/number_from_text.h"
 #include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"

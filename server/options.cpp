@@ -1,12 +1,13 @@
 #include "server/options.h"
 
 #include <boost/asio/ip/address.hpp>
-#include <charconv>
 #include <filesystem>
 #include <stdexcept>
 
 #include "net/limits.h"
 #include "net/protocol.h"
+#include "text/number_from_text.h"
+#include "text/option_reader.h"
 
 namespace zeva::relay {
 namespace {
@@ -30,12 +31,11 @@ boost::asio::ip::tcp::endpoint readListen(const std::string& text) {
   boost::system::error_code error;
   const auto address = boost::asio::ip::make_address(host, error);
   if (error) fail("--listen: '" + host + "' is not an IP address");
-  unsigned number = 0;
-  const auto [end, parsed] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (port.empty() || parsed != std::errc() || end != port.data() + port.size() || number > 65535) {
+  const std::optional<unsigned> number = numberFromText<unsigned>(port);
+  if (!number || *number > 65535) {
     fail("--listen: the port is a number from 0 to 65535, not '" + port + "'");
   }
-  return {address, static_cast<unsigned short>(number)};
+  return {address, static_cast<unsigned short>(*number)};
 }
 
 // A scheme and a host, perhaps a port: no path, no trailing slash.
@@ -53,19 +53,18 @@ bool isOrigin(std::string_view text) {
 ServerOptions readServerOptions(const std::vector<std::string>& arguments) {
   ServerOptions options;
   auto& settings = options.settings;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& name = arguments[i];
-    if (name == "--help" || name == "-h") {
-      options.help = true;
+  OptionReader reader(arguments);
+  while (reader.next()) {
+    const std::string name(reader.flag());
+    if (name == "--help" || name == "-h" || name == "--version") {
+      if (reader.hasAttachedValue()) fail(name + " takes no value");
+      (name == "--version" ? options.version : options.help) = true;
       continue;
     }
-    if (name == "--version") {
-      options.version = true;
-      continue;
-    }
-    if (!name.starts_with("--")) fail("unknown argument '" + name + "' (see --help)");
-    if (i + 1 >= arguments.size()) fail(name + " needs a value");
-    const std::string& value = arguments[++i];
+    if (!name.starts_with("--")) fail("unknown argument '" + reader.argument() + "' (see --help)");
+    const std::optional<std::string> taken = reader.takeValue();
+    if (!taken) fail(name + " needs a value");
+    const std::string& value = *taken;
     if (name == "--listen") {
       settings.listen = readListen(value);
     } else if (name == "--site") {

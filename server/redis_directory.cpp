@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/protocol.h"
+#include "text/number_from_text.h"
 
 namespace zeva::relay {
 namespace {
@@ -174,12 +175,9 @@ RedisSettings readRedisAddress(std::string_view url) {
     if (byte <= ' ' || byte >= 127 || character == '/' || character == '@') fail("bad host name");
   }
   if (!port.empty()) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (error != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
-      fail("the port is a number from 1 to 65535");
-    }
-    settings.port = value;
+    const std::optional<int> value = numberFromText<int>(port);
+    if (!value || *value < 1 || *value > 65535) fail("the port is a number from 1 to 65535");
+    settings.port = *value;
   }
   return settings;
 }

@@ -14,22 +14,15 @@ import sys
 import tempfile
 import time
 
+from xvfb_cases import Failure, main, outcome, x11
+
 ZEVA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 2 else ""
 SERVER = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 ONLY = sys.argv[3:]
 SAME_SCREEN_WITHIN = float(os.environ.get("ZEVA_SAME_WITHIN", "0.5"))  # seconds from a key to every screen showing its effect
 NEWS_WITHIN = 1.0  # seconds from the guest's leaving to the waiting host's knowing it
-NO_DISPLAY = 3  # the display went away under us: xvfb-run -a raced another one
 DISPLAY_WIDTH, DISPLAY_HEIGHT = 2048, 1024
 WINDOW_SPACING = 660
-
-
-class Failure(Exception):
-    pass
-
-
-def x11(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
 
 
 def until(what, test, timeout):
@@ -160,13 +153,18 @@ def typed_after(player, count, expected):
     return player.keys_in_trace()[count:count + len(expected)] == expected
 
 
+def registers_ana_and_the_computer_types_soldier_2(player, what):
+    """The person registers ANA; soldier 2's name then comes from the computer alone."""
+    player.press("Return")
+    player.type("ANA")
+    player.press("Return")
+    name = ["C", "O", "M", "P", "U", "T", "A", "D", "O", "R", "enter"]
+    until(what, lambda: typed_after(player, 5, name), 5)
+
+
 def computer_types_its_name(session):
     game = session.player("game", "--cpu", "2", "--scene", "1")
-    game.press("Return")
-    game.type("ANA")
-    game.press("Return")
-    name = ["C", "O", "M", "P", "U", "T", "A", "D", "O", "R", "enter"]
-    until("the computer types its name", lambda: typed_after(game, 5, name), 5)
+    registers_ana_and_the_computer_types_soldier_2(game, "the computer types its name")
 
 
 def computer_plays_its_turn(session):
@@ -183,11 +181,7 @@ def computer_plays_its_turn(session):
 def empty_seat_types_its_name(session):
     session.start_relay()
     host, _ = session.host("--scene", "1")
-    host.press("Return")
-    host.type("ANA")
-    host.press("Return")
-    name = ["C", "O", "M", "P", "U", "T", "A", "D", "O", "R", "enter"]
-    until("the computer types soldier 2's name", lambda: typed_after(host, 5, name), 5)
+    registers_ana_and_the_computer_types_soldier_2(host, "the computer types soldier 2's name")
 
 
 def demo_plays_a_sortie(session):
@@ -394,37 +388,12 @@ def run_case(name, play):
                 errors += "".join(f"  {player.name}: {line}\n"
                                   for line in player.errors().splitlines())
             print(f"{name}: {failure}\n{errors}", file=sys.stderr)
-            return NO_DISPLAY if "cannot open the display" in errors else False
+            return outcome(errors)
         finally:
             session.stop()
     print(f"{name}: passed")
     return True
 
 
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(case[0] for case in CASES), end="")
-        return
-    if not os.environ.get("ZEVA_REAL_TIME_UNDER_XVFB"):
-        command = ["xvfb-run", "-a", "-s", f"-screen 0 {DISPLAY_WIDTH}x{DISPLAY_HEIGHT}x24", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        environment = dict(os.environ, ZEVA_REAL_TIME_UNDER_XVFB="1")
-        for _ in range(3):
-            status = subprocess.run(command, env=environment).returncode
-            if status != NO_DISPLAY:
-                break
-        sys.exit(status)
-    unknown = set(ONLY) - {case[0] for case in CASES}
-    if unknown:
-        print(f"no such case: {', '.join(sorted(unknown))}", file=sys.stderr)
-        sys.exit(2)
-    results = [run_case(*case) for case in CASES if not ONLY or case[0] in ONLY]
-    passed = sum(1 for result in results if result is True)
-    print(f"{passed} passed, {len(results) - passed} failed")
-    if NO_DISPLAY in results:
-        sys.exit(NO_DISPLAY)
-    sys.exit(0 if passed == len(results) else 1)
-
-
 if __name__ == "__main__":
-    main()
+    main(CASES, ONLY, run_case, f"{DISPLAY_WIDTH}x{DISPLAY_HEIGHT}x24")

@@ -19,6 +19,8 @@ import sys
 import tempfile
 import time
 
+from xvfb_cases import Failure, main, outcome, x11
+
 ZEVA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 # Two computers at 10:00:05 over the cliffs: soldier 1's first shot hits, with its
 # explosion and the promotion jingle, in the first two seconds. Made with
@@ -29,14 +31,6 @@ HIT_RECORDING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record
                              "demo_hit.rec")
 ONLY = sys.argv[2:]
 END_WITHIN = 1.0  # seconds from the fault to the end of the program
-
-
-class Failure(Exception):
-    pass
-
-
-def x11(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
 
 
 class Game:
@@ -304,7 +298,7 @@ def run_case(name, manager, env, bring, fault, arguments=()):
             with open(os.path.join(work, "stderr")) as stderr:
                 errors = stderr.read()
             print(f"{name}: {failure}\n{errors}", file=sys.stderr)
-            return NO_DISPLAY if "cannot open the display" in errors else False
+            return outcome(errors)
         finally:
             if game and game.process.poll() is None:
                 game.process.kill()
@@ -316,33 +310,5 @@ def run_case(name, manager, env, bring, fault, arguments=()):
     return True
 
 
-NO_DISPLAY = 3  # the display went away under us: xvfb-run -a raced another one
-
-
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(case[0] for case in CASES), end="")
-        return
-    if not os.environ.get("ZEVA_FAULTS_UNDER_XVFB"):
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                   os.path.abspath(__file__), *sys.argv[1:]]
-        environment = dict(os.environ, ZEVA_FAULTS_UNDER_XVFB="1")
-        for _ in range(3):
-            status = subprocess.run(command, env=environment).returncode
-            if status != NO_DISPLAY:
-                break
-        sys.exit(status)
-    unknown = set(ONLY) - {case[0] for case in CASES}
-    if unknown:
-        print(f"no such case: {', '.join(sorted(unknown))}", file=sys.stderr)
-        sys.exit(2)
-    results = [run_case(*case) for case in CASES if not ONLY or case[0] in ONLY]
-    passed = sum(1 for result in results if result is True)
-    print(f"{passed} passed, {len(results) - passed} failed")
-    if NO_DISPLAY in results:
-        sys.exit(NO_DISPLAY)
-    sys.exit(0 if passed == len(results) else 1)
-
-
 if __name__ == "__main__":
-    main()
+    main(CASES, ONLY, run_case, "1024x768x24")

@@ -10,7 +10,6 @@
 #include "backends/headless/script.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +19,7 @@
 
 #include "machine/codepage.h"
 #include "machine/key_names.h"
+#include "text/number_from_text.h"
 
 namespace zeva {
 
@@ -234,23 +234,19 @@ class LineParser {
   }
 
   int count(const std::string& text) const {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > kMostCopies) {
+    const std::optional<int> value = numberFromText<int>(text);
+    if (!value || *value < 1 || *value > kMostCopies) {
       fail("bad count '" + text + "' (1 to " + std::to_string(kMostCopies) + ")");
     }
-    return value;
+    return *value;
   }
 
   double units(const std::string& text) const {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) ||
-        !(value <= kMostUnits)) {
+    const std::optional<double> value = numberFromText<double>(text);
+    if (!value || !(*value >= 0) || !(*value <= kMostUnits)) {
       fail("bad units '" + text + "' (0 to " + std::to_string(static_cast<long>(kMostUnits)) + ")");
     }
-    return value;
+    return *value;
   }
 
   // Adds the command of one line. An `after` waits in `after` for its key line.

@@ -1,11 +1,13 @@
 #include "backends/replay/recording_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "backends/replay/rules_version.h"
+#include "text/number_from_text.h"
 
 namespace zeva {
 
@@ -33,10 +35,8 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 
 template <typename Number>
 std::optional<Number> wholeOf(std::string_view word) {
-  Number value{};
-  const char* end = word.data() + word.size();
-  const auto [stop, error] = std::from_chars(word.data(), end, value);
-  if (word.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
+  const std::optional<Number> value = numberFromText<Number>(word);
+  if (value && *value < 0) return std::nullopt;
   return value;
 }
 
@@ -209,7 +209,7 @@ Recording& RecordingReader::recording() {
 }
 
 const BuildIdentity& thisBuild() {
-  static const BuildIdentity build{ZEVA_VERSION, ZEVA_RULES};
+  static const BuildIdentity build{ZEVA_VERSION, std::string(kRulesVersion)};
   return build;
 }
 

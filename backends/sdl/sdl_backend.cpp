@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "machine/codepage.h"
 #include "machine/errors.h"
 #include "machine/font.h"
+#include "machine/key_names.h"
 
 namespace zeva {
 
@@ -54,41 +56,55 @@ constexpr int kRepaintsAfterResize = 5;
 // and opened again for the next sound.
 constexpr std::chrono::seconds kAudioRestAfter{1};
 
+// SDL's keys by the standard name of the key each one is.
 struct KeyMapping {
   SDL_Keycode code;
-  int character;
-  bool extended;  // character 0 followed by `character` as the scan code
+  std::string_view name;
 };
 
 constexpr KeyMapping kKeyMappings[] = {
-    {SDLK_RETURN, keys::kEnter, false},     {SDLK_KP_ENTER, keys::kEnter, false},
-    {SDLK_ESCAPE, keys::kEscape, false},    {SDLK_BACKSPACE, keys::kBackspace, false},
-    {SDLK_TAB, keys::kTab, false},          {SDLK_UP, keys::kUp, true},
-    {SDLK_DOWN, keys::kDown, true},         {SDLK_LEFT, keys::kLeft, true},
-    {SDLK_RIGHT, keys::kRight, true},       {SDLK_INSERT, keys::kInsert, true},
-    {SDLK_DELETE, keys::kDelete, true},     {SDLK_HOME, keys::kHome, true},
-    {SDLK_END, keys::kEnd, true},           {SDLK_PAGEUP, keys::kPageUp, true},
-    {SDLK_PAGEDOWN, keys::kPageDown, true}, {SDLK_F1, keys::kF1, true},
-    {SDLK_F2, keys::kF1 + 1, true},         {SDLK_F3, keys::kF1 + 2, true},
-    {SDLK_F4, keys::kF1 + 3, true},         {SDLK_F5, keys::kF1 + 4, true},
-    {SDLK_F6, keys::kF1 + 5, true},         {SDLK_F7, keys::kF1 + 6, true},
-    {SDLK_F8, keys::kF1 + 7, true},         {SDLK_F9, keys::kF1 + 8, true},
-    {SDLK_F10, keys::kF1 + 9, true},
+    {SDLK_RETURN, "Enter"},
+    {SDLK_KP_ENTER, "Enter"},
+    {SDLK_ESCAPE, "Escape"},
+    {SDLK_BACKSPACE, "Backspace"},
+    {SDLK_TAB, "Tab"},
+    {SDLK_UP, "ArrowUp"},
+    {SDLK_DOWN, "ArrowDown"},
+    {SDLK_LEFT, "ArrowLeft"},
+    {SDLK_RIGHT, "ArrowRight"},
+    {SDLK_INSERT, "Insert"},
+    {SDLK_DELETE, "Delete"},
+    {SDLK_HOME, "Home"},
+    {SDLK_END, "End"},
+    {SDLK_PAGEUP, "PageUp"},
+    {SDLK_PAGEDOWN, "PageDown"},
+    {SDLK_F1, "F1"},
+    {SDLK_F2, "F2"},
+    {SDLK_F3, "F3"},
+    {SDLK_F4, "F4"},
+    {SDLK_F5, "F5"},
+    {SDLK_F6, "F6"},
+    {SDLK_F7, "F7"},
+    {SDLK_F8, "F8"},
+    {SDLK_F9, "F9"},
+    {SDLK_F10, "F10"},
 };
 
 // The keypad with Num Lock off moves like the grey keys; with it on, its digits
 // arrive as text.
 constexpr KeyMapping kKeypadNavigation[] = {
-    {SDLK_KP_8, keys::kUp, true},     {SDLK_KP_2, keys::kDown, true},
-    {SDLK_KP_4, keys::kLeft, true},   {SDLK_KP_6, keys::kRight, true},
-    {SDLK_KP_7, keys::kHome, true},   {SDLK_KP_1, keys::kEnd, true},
-    {SDLK_KP_9, keys::kPageUp, true}, {SDLK_KP_3, keys::kPageDown, true},
-    {SDLK_KP_0, keys::kInsert, true}, {SDLK_KP_PERIOD, keys::kDelete, true},
+    {SDLK_KP_8, "ArrowUp"},     {SDLK_KP_2, "ArrowDown"}, {SDLK_KP_4, "ArrowLeft"},
+    {SDLK_KP_6, "ArrowRight"},  {SDLK_KP_7, "Home"},      {SDLK_KP_1, "End"},
+    {SDLK_KP_9, "PageUp"},      {SDLK_KP_3, "PageDown"},  {SDLK_KP_0, "Insert"},
+    {SDLK_KP_PERIOD, "Delete"},
 };
 
-std::string keyString(const KeyMapping& mapping) {
-  return mapping.extended ? keys::extended(mapping.character)
-                          : std::string(1, static_cast<char>(mapping.character));
+// The key string of an SDL key in one of the tables, or nothing.
+std::optional<std::string> keyOf(std::span<const KeyMapping> table, SDL_Keycode code) {
+  for (const KeyMapping& mapping : table) {
+    if (mapping.code == code) return keyFromStandardName(mapping.name);
+  }
+  return std::nullopt;
 }
 
 // One typed character as a code page 437 byte, or 0 when it has none; control
@@ -443,13 +459,9 @@ void SdlBackend::Impl::handleEvent(const SDL_Event& event) {
         if (event.key.repeat == 0) toggleFullscreen();
         break;
       }
-      for (const KeyMapping& mapping : kKeyMappings) {
-        if (mapping.code == code) pushKey(keyString(mapping));
-      }
+      if (const auto key = keyOf(kKeyMappings, code)) pushKey(*key);
       if ((modifiers & KMOD_NUM) == 0) {
-        for (const KeyMapping& mapping : kKeypadNavigation) {
-          if (mapping.code == code) pushKey(keyString(mapping));
-        }
+        if (const auto key = keyOf(kKeypadNavigation, code)) pushKey(*key);
       }
       break;
     }

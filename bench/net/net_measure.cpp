@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "net/relay_client.h"
 #include "scenes/scene_count.h"
 #include "tests/server/relay_process.h"
+#include "text/number_from_text.h"
 
 namespace {
 
@@ -184,8 +186,10 @@ int main(int argc, char** argv) {
   const fs::path folder = fs::temp_directory_path() / ("net_measure_" + std::to_string(getpid()));
   fs::create_directories(folder);
   int status = 2;
-  if (!arguments.empty() && arguments[0] == "latency") {
-    status = latency(folder, arguments.size() > 1 ? std::stoi(arguments[1]) : 200);
+  const std::optional<int> keys =
+      arguments.size() > 1 ? zeva::numberFromText<int>(arguments[1]) : std::optional<int>(200);
+  if (!arguments.empty() && arguments[0] == "latency" && keys && *keys > 0) {
+    status = latency(folder, *keys);
   } else if (arguments.size() >= 2 && arguments[0] == "catchup") {
     status = catchup(folder, arguments[1], arguments.size() > 2 && arguments[2] == "--window");
   } else {

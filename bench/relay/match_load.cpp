@@ -17,7 +17,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/relay/load_tools.h"
 #include "net/protocol.h"
 #include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
@@ -203,47 +203,25 @@ void work(std::size_t worker, const Settings& settings,
   }
 }
 
-float percentile(std::vector<float> values, double share) {
-  if (values.empty()) return 0;
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-  return values[at];
-}
-
-template <class Number>
-Number readNumber(const std::string& name, const std::string& text, Number least, Number most) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
-      value > most) {
-    throw std::invalid_argument(name + " takes a number from " + std::to_string(least) + " to " +
-                                std::to_string(most) + ", not '" + text + "'");
-  }
-  return value;
-}
-
 Settings readSettings(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
-    const std::string value = argv[i + 1];
+  zeva::load::readEachOption(argc, argv, [&](const std::string& name, const std::string& value) {
     if (name == "--server") {
       settings.server = value;
     } else if (name == "--relays") {
-      settings.relays = readNumber<std::size_t>(name, value, 1, 16);
+      settings.relays = zeva::load::readNumber<std::size_t>(name, value, 1, 16);
     } else if (name == "--workers") {
-      settings.workers = readNumber<std::size_t>(name, value, 2, 250);
+      settings.workers = zeva::load::readNumber<std::size_t>(name, value, 2, 250);
     } else if (name == "--balancer") {
-      settings.balancer = std::to_string(readNumber<unsigned>(name, value, 1, 65535));
+      settings.balancer = std::to_string(zeva::load::readNumber<unsigned>(name, value, 1, 65535));
     } else if (name == "--first-port") {
-      settings.firstPort = readNumber<unsigned>(name, value, 1, 65000);
+      settings.firstPort = zeva::load::readNumber<unsigned>(name, value, 1, 65000);
     } else if (name == "--seconds") {
-      settings.seconds = readNumber<double>(name, value, 0.1, 3600);
+      settings.seconds = zeva::load::readNumber<double>(name, value, 0.1, 3600);
     } else {
       throw std::invalid_argument("unknown option " + name);
     }
-  }
+  });
   if (settings.server.empty()) throw std::invalid_argument("--server is needed");
   if (settings.balancer.empty() != (settings.firstPort == 0)) {
     throw std::invalid_argument("--balancer and --first-port go together");
@@ -307,7 +285,7 @@ int main(int argc, char** argv) {
       settings.relays, settings.relays > 1 ? "Redis" : "in memory",
       settings.balancer.empty() ? "" : ", through the balancer", settings.workers, seconds,
       tally.matchMs.size(), static_cast<double>(tally.matchMs.size()) / seconds,
-      percentile(tally.matchMs, 0.5), percentile(tally.matchMs, 0.99), tally.stale, handedAgain,
-      twice, tally.inVain, tally.refused);
+      zeva::load::percentile(tally.matchMs, 0.5), zeva::load::percentile(tally.matchMs, 0.99),
+      tally.stale, handedAgain, twice, tally.inVain, tally.refused);
   return twice == 0 && tally.inVain == 0 ? 0 : 1;
 }

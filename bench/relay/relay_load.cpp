@@ -26,7 +26,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -40,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/relay/load_tools.h"
 #include "net/protocol.h"
 #include "tests/server/relay_process.h"
 
@@ -267,51 +267,29 @@ ProcessUse useOf(pid_t pid) {
   return use;
 }
 
-float percentile(std::vector<float>& values, double share) {
-  if (values.empty()) return 0;
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-  return values[at];
-}
-
-template <class Number>
-Number readNumber(const std::string& name, const std::string& text, Number least, Number most) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least ||
-      value > most) {
-    throw std::invalid_argument(name + " takes a number from " + std::to_string(least) + " to " +
-                                std::to_string(most) + ", not '" + text + "'");
-  }
-  return value;
-}
-
 Settings readSettings(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
-    const std::string value = argv[i + 1];
+  zeva::load::readEachOption(argc, argv, [&](const std::string& name, const std::string& value) {
     if (name == "--server") {
       settings.server = value;
     } else if (name == "--recording") {
       settings.recording = value;
     } else if (name == "--rooms") {
-      settings.rooms = readNumber<std::size_t>(name, value, 1, 100000);
+      settings.rooms = zeva::load::readNumber<std::size_t>(name, value, 1, 100000);
     } else if (name == "--watchers") {
-      settings.watchers = readNumber<std::size_t>(name, value, 0, 1000);
+      settings.watchers = zeva::load::readNumber<std::size_t>(name, value, 0, 1000);
     } else if (name == "--seconds") {
-      settings.seconds = readNumber<double>(name, value, 0.1, 86400);
+      settings.seconds = zeva::load::readNumber<double>(name, value, 0.1, 86400);
     } else if (name == "--messages-per-second") {
-      settings.messagesPerSecond = readNumber<double>(name, value, 0.1, 10000);
+      settings.messagesPerSecond = zeva::load::readNumber<double>(name, value, 0.1, 10000);
     } else if (name == "--lines-per-message") {
-      settings.linesPerMessage = readNumber<std::size_t>(name, value, 1, 100);
+      settings.linesPerMessage = zeva::load::readNumber<std::size_t>(name, value, 1, 100);
     } else if (name == "--threads") {
-      settings.threads = readNumber<std::size_t>(name, value, 1, 256);
+      settings.threads = zeva::load::readNumber<std::size_t>(name, value, 1, 256);
     } else if (name == "--cpu") {
-      settings.relayCore = readNumber<int>(name, value, 0, CPU_SETSIZE - 1);
+      settings.relayCore = zeva::load::readNumber<int>(name, value, 0, CPU_SETSIZE - 1);
     } else if (name == "--spin") {
-      settings.spin = readNumber<int>(name, value, 0, 1) == 1;
+      settings.spin = zeva::load::readNumber<int>(name, value, 0, 1) == 1;
     } else if (name == "--relay") {
       const std::size_t colon = value.rfind(':');
       error_code error;
@@ -322,11 +300,11 @@ Settings readSettings(int argc, char** argv) {
         throw std::invalid_argument("--relay takes ADDRESS:PORT, not '" + value + "'");
       }
       settings.running = tcp::endpoint(
-          address, readNumber<unsigned short>(name, value.substr(colon + 1), 1, 65535));
+          address, zeva::load::readNumber<unsigned short>(name, value.substr(colon + 1), 1, 65535));
     } else {
       throw std::invalid_argument("unknown option " + name);
     }
-  }
+  });
   if ((settings.server.empty() && !settings.running) || settings.recording.empty()) {
     throw std::invalid_argument("--server (or --relay) and --recording are needed");
   }
@@ -397,9 +375,9 @@ int main(int argc, char** argv) {
   } else {
     try {
       relayProcess = startRelay(settings, connections);
-      endpoint = tcp::endpoint(
-          asio::ip::make_address("127.0.0.1"),
-          readNumber<unsigned short>("the relay's port", relayProcess->port(), 1, 65535));
+      endpoint = tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                               zeva::load::readNumber<unsigned short>(
+                                   "the relay's port", relayProcess->port(), 1, 65535));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "relay_load: %s\n", error.what());
       return 1;
@@ -518,8 +496,8 @@ int main(int argc, char** argv) {
       sent, latencies.size(), static_cast<double>(latencies.size()) / settings.seconds, lost,
       changed, failed);
   std::printf("guest keys sent %zu, reached their hosts %zu\n", keysSent, keysReceived);
-  const float p50 = percentile(latencies, 0.5);
-  const float p99 = percentile(latencies, 0.99);
+  const float p50 = zeva::load::percentile(latencies, 0.5);
+  const float p99 = zeva::load::percentile(latencies, 0.99);
   const float worst = latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
   std::printf("relay latency ms: p50 %.3f, p99 %.3f, worst %.3f\n", p50, p99, worst);
   if (relay > 0) {

@@ -21,8 +21,11 @@
 #include "app/native/network_module.h"
 #include "backends/replay/recording_format.h"
 #include "net/relay_client.h"
+#include "tests/server/child_process.h"
+#include "tests/server/loopback.h"
 #include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva {
 namespace {
@@ -79,19 +82,10 @@ class Game {
 
   // The exit status, or -1 when it had to be killed after `within`.
   int wait(std::chrono::seconds within = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    signal(SIGKILL);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return -1;
+    const int status = relay::endsWithinOrIsKilled(pid_, within);
     pid_ = 0;
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void signal(int number) {
     if (pid_ > 0) kill(pid_, number);
@@ -137,6 +131,24 @@ bool grows(const fs::path& file, std::size_t lines, std::chrono::seconds within 
   return false;
 }
 
+// Waits until the file has stopped growing: no new line for `quiet`.
+bool comesToRest(const fs::path& file, std::chrono::milliseconds quiet = 300ms,
+                 std::chrono::seconds within = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  std::size_t lines = lineCount(file);
+  auto grew = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    if (const std::size_t now = lineCount(file); now != lines) {
+      lines = now;
+      grew = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - grew >= quiet) {
+      return true;
+    }
+  }
+  return false;
+}
+
 constexpr const char* kHostScript =
     "key enter\ntype ANA\nkey enter\nkey . 3\nkey left\nkey enter\nkey space\nkey esc\n";
 constexpr const char* kGuestScript = "type BIA\nkey enter\nkey , 4\nkey right 2\nkey enter\n";
@@ -147,9 +159,7 @@ constexpr const char* kLongGuestScript =
 class Network : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("zeva_network_" + std::string(test->name()) + "_" + std::to_string(getpid()));
+    folder_ = relay::scratch("network");
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     write("host.txt", kHostScript);
@@ -178,6 +188,24 @@ class Network : public ::testing::Test {
                                           "host.txt"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return start("host", arguments);
+  }
+  // A host and a guest with the long script, the guest's keys arriving in the stream.
+  struct Battle {
+    std::unique_ptr<Game> hosting, joining;
+    std::string url;
+  };
+  void startLongBattle(const relay::RelayProcess& relay, Battle& battle) {
+    write("guest.txt", kLongGuestScript);
+    battle.hosting = host(relay);
+    battle.url = battle.hosting->lineStarting("ws://");
+    ASSERT_FALSE(battle.url.empty()) << battle.hosting->err();
+    battle.joining = start("guest", {"--join", battle.url, "--script", "guest.txt"});
+    ASSERT_TRUE(grows(at("guest.rec"), 20));
+  }
+  // The guest stops; the host waits for his key, and its stream comes to rest.
+  void stopTheGuest(Battle& battle) {
+    battle.joining->signal(SIGSTOP);
+    ASSERT_TRUE(comesToRest(at("host.rec")));
   }
   void expectSame(const std::string& one, const std::string& other) {
     for (const std::string suffix : {".jsonl", ".png", ".rec"}) {
@@ -215,21 +243,16 @@ TEST_F(Network, HostGuestAndWatcherPlayOneBattle) {
 
 TEST_F(Network, AWatcherWhoComesLateCatchesUp) {
   relay::RelayProcess relay;
-  write("guest.txt", kLongGuestScript);
-  auto hosting = host(relay);
-  const std::string url = hosting->lineStarting("ws://");
-  ASSERT_FALSE(url.empty()) << hosting->err();
-  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
-  // The guest stops; the host waits for his key, and the stream has come a long way.
-  ASSERT_TRUE(grows(at("host.rec"), 20));
-  joining->signal(SIGSTOP);
-  std::this_thread::sleep_for(300ms);
+  Battle battle;
+  ASSERT_NO_FATAL_FAILURE(startLongBattle(relay, battle));
+  ASSERT_NO_FATAL_FAILURE(stopTheGuest(battle));
+  // The stream has come a long way.
   const std::size_t streamed = lineCount(at("host.rec"));
-  auto watching = start("watcher", {"--watch", url});
+  auto watching = start("watcher", {"--watch", battle.url});
   ASSERT_TRUE(grows(at("watcher.rec"), streamed - 1));
-  joining->signal(SIGCONT);
-  EXPECT_EQ(hosting->wait(), 0) << hosting->err();
-  EXPECT_EQ(joining->wait(), 0) << joining->err();
+  battle.joining->signal(SIGCONT);
+  EXPECT_EQ(battle.hosting->wait(), 0) << battle.hosting->err();
+  EXPECT_EQ(battle.joining->wait(), 0) << battle.joining->err();
   EXPECT_EQ(watching->wait(), 0) << watching->err();
   expectSame("host", "watcher");
   expectSame("host", "guest");
@@ -271,19 +294,14 @@ TEST_F(Network, AGuestWhoDropsOutIsFlownByTheComputerAndTakesHisSeatBack) {
 
 TEST_F(Network, TheHostLeavingEndsTheGuestCleanly) {
   relay::RelayProcess relay;
-  write("guest.txt", kLongGuestScript);
-  auto hosting = host(relay);
-  const std::string url = hosting->lineStarting("ws://");
-  ASSERT_FALSE(url.empty()) << hosting->err();
-  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
-  ASSERT_TRUE(grows(at("host.rec"), 20));
-  joining->signal(SIGSTOP);
-  std::this_thread::sleep_for(300ms);
-  hosting->signal(SIGKILL);
-  hosting->wait();
-  joining->signal(SIGCONT);
-  EXPECT_EQ(joining->wait(), 0) << joining->err();
-  const std::string told = joining->err();
+  Battle battle;
+  ASSERT_NO_FATAL_FAILURE(startLongBattle(relay, battle));
+  ASSERT_NO_FATAL_FAILURE(stopTheGuest(battle));
+  battle.hosting->signal(SIGKILL);
+  battle.hosting->wait();
+  battle.joining->signal(SIGCONT);
+  EXPECT_EQ(battle.joining->wait(), 0) << battle.joining->err();
+  const std::string told = battle.joining->err();
   EXPECT_EQ(told, "zeva: the host has left; the game ends here\n");
   // What it received replays as a cut recording.
   EXPECT_EQ(file("guest.rec"), file("host.rec"));
@@ -392,15 +410,8 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
   relay::RelayProcess relay;
   relay::RelayProcess withoutDirectory({"--directory", "redis://127.0.0.1:1"});
   // A relay that takes connections and never answers them.
-  const int silent = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(silent, 4), 0);
-  ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string silentPort = std::to_string(ntohs(address.sin_port));
+  const auto [silent, silentPort] = relay::listenOnLoopback(4);
+  ASSERT_GE(silent, 0);
   const struct {
     std::vector<std::string> arguments;
     std::string told;
@@ -437,12 +448,9 @@ TEST_F(Network, BadAddressesAndRoomsAreOneLine) {
 // watched, so the second guest is told so.
 TEST_F(Network, ASecondGuestIsToldTheSeatIsTakenAndHowToWatch) {
   relay::RelayProcess relay;
-  write("guest.txt", kLongGuestScript);
-  auto hosting = host(relay);
-  const std::string url = hosting->lineStarting("ws://");
-  ASSERT_FALSE(url.empty()) << hosting->err();
-  auto joining = start("guest", {"--join", url, "--script", "guest.txt"});
-  ASSERT_TRUE(grows(at("guest.rec"), 20));
+  Battle battle;
+  ASSERT_NO_FATAL_FAILURE(startLongBattle(relay, battle));
+  const std::string& url = battle.url;
   const std::string code = url.substr(url.rfind('/') + 1);
   Game second(folder_, "second", {"--headless", "--join", url, "--script", "guest.txt"});
   EXPECT_EQ(second.wait(), 1);

@@ -21,8 +21,11 @@
 #include <memory>
 #include <thread>
 
+#include "tests/server/child_process.h"
+#include "tests/server/loopback.h"
 #include "tests/server/redis_process.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva::relay {
 namespace {
@@ -32,29 +35,6 @@ using net::RelayClient;
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPage = "<!doctype html><title>ZEVA</title>\n";
-
-std::string freePort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(probe);
-  return std::to_string(ntohs(address.sin_port));
-}
-
-bool listening(const std::string& port) {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool open = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(probe);
-  return open;
-}
 
 std::string findProgram(const std::string& name) {
   for (const char* folder : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
@@ -117,7 +97,7 @@ class Balancer {
   // Still running: HAProxy ends at once on a configuration it cannot load.
   bool running() {
     if (pid_ <= 0) return false;
-    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
+    if (!endsWithin(pid_, std::chrono::milliseconds(0))) return true;
     pid_ = 0;
     return false;
   }
@@ -132,15 +112,13 @@ class BalancerTest : public ::testing::Test {
     if (findProgram("haproxy").empty() || findProgram("openssl").empty()) {
       GTEST_SKIP() << "haproxy and openssl are needed (scripts/install-deps.sh --tests)";
     }
-    folder_ = fs::temp_directory_path() /
-              ("zeva-balancer-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = scratch("balancer");
     fs::create_directories(folder_ / "site");
     std::ofstream(folder_ / "site" / "index.html") << kPage;
     makeCertificates(folder_);
     if (HasFatalFailure()) return;
-    http_ = freePort();
-    https_ = freePort();
+    http_ = freeLoopbackPort();
+    https_ = freeLoopbackPort();
     // Every client comes from 127.0.0.1 here, through the balancer or not. The page's
     // origin is the balancer's.
     relayOptions_ = {"--site",
@@ -169,11 +147,11 @@ class BalancerTest : public ::testing::Test {
                  });
     EXPECT_TRUE(balancer->started());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (balancer->running() && !(listening(http) && listening(https)) &&
+    while (balancer->running() && !(listensOnLoopback(http) && listensOnLoopback(https)) &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(50ms);
     }
-    EXPECT_TRUE(listening(http) && listening(https)) << balancerLog();
+    EXPECT_TRUE(listensOnLoopback(http) && listensOnLoopback(https)) << balancerLog();
     return balancer;
   }
   void TearDown() override {
@@ -342,13 +320,9 @@ TEST_F(BalancerTest, ARelayThatComesBackLeavesTheRoomsBornWhileItWasAway) {
 // HAProxy's health checks connect to it too and send nothing.
 std::string requestThroughTheBalancer(int listener, const std::string& http,
                                       const std::string& request) {
-  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(http)));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::write(client, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+  const int client = connectToLoopback(http);
+  if (client < 0) return "";
+  if (::write(client, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
     ::close(client);
     return "";
   }
@@ -376,15 +350,8 @@ std::string requestThroughTheBalancer(int listener, const std::string& http,
 }
 
 TEST_F(BalancerTest, OnlyTheAddressTheBalancerAppendsReachesTheRelay) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 64), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  const auto [listener, port] = listenOnLoopback();
+  ASSERT_GE(listener, 0);
   balancer_.reset();
   balancer_ = startBalancer(port, port, http_, https_);
   const std::string request = requestThroughTheBalancer(

@@ -6,69 +6,24 @@
 #include <string>
 
 #include "server/rooms.h"
+#include "tests/server/rooms_driver.h"
 
 namespace zeva::relay {
 namespace {
 
-// Rooms driven as the network would; every connection reads all it is given.
-class MatchingTest : public ::testing::Test {
+class MatchingTest : public ::testing::Test, public RoomsDriver {
  public:
   explicit MatchingTest(net::Limits limits = {}, std::shared_ptr<Directory> directory = {})
-      : rooms_(
-            limits,
-            [this] {
-              return "TOKEN" + std::string(net::kSeatTokenLength - 6, 'A') +
-                     net::kRoomCodeAlphabet[++tokens_];
-            },
-            std::move(directory)) {}
-
-  struct Peer {
-    std::string received;
-    std::string closedWith;
-  };
+      : RoomsDriver(limits, "TOKEN", std::move(directory)) {}
 
   // A connection to `code` from `address`, saying `hello`.
   ConnectionId open(std::string_view code, std::string_view hello,
                     std::string_view address = "client 1") {
-    const ConnectionId id = ++lastId_;
-    rooms_.connect(id, code, address, now_);
+    const ConnectionId id = connect(code, address);
     send(id, std::string(hello));
     return id;
   }
-  void send(ConnectionId id, const std::string& line) {
-    rooms_.receive(id, line + "\n", now_);
-    settle();
-  }
-  void close(ConnectionId id) {
-    rooms_.disconnect(id);
-    settle();
-  }
-  void settle() {
-    for (int round = 0; round < 100; ++round) {
-      for (auto& notice : rooms_.takeNotices()) {
-        Peer& peer = peers_[notice.id];
-        if (notice.kind != Notice::Kind::kWake) peer.closedWith = notice.reason;
-      }
-      bool moved = false;
-      for (auto& [id, peer] : peers_) {
-        while (auto chunk = rooms_.next(id)) {
-          peer.received += chunk->bytes();
-          moved = true;
-        }
-      }
-      if (!moved) return;
-    }
-  }
-  std::string take(ConnectionId id) { return std::exchange(peers_[id].received, {}); }
-  std::string closedWith(ConnectionId id) { return peers_[id].closedWith; }
-
-  Rooms rooms_;
-  double now_ = 1000;
-
- private:
-  std::map<ConnectionId, Peer> peers_;
-  ConnectionId lastId_ = 0;
-  int tokens_ = 0;
+  void send(ConnectionId id, const std::string& line) { receive(id, line + "\n"); }
 };
 
 TEST_F(MatchingTest, AMatcherJoinsTheRoomThatWaitsAndTheNextOneOpensItsOwn) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/server/loopback.h"
+
 namespace zeva::relay {
 
 class RawSocket {
@@ -31,11 +33,9 @@ class RawSocket {
     }
     timeval wait{10, 0};
     setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const sockaddr_in address = loopbackAddress(port);
+    connected_ =
+        ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawSocket() { ::close(socket_); }
   bool connected() const { return connected_; }

@@ -2,18 +2,18 @@
 
 // Debian's redis-server of the test's own: on a loopback port of its own, with its own
 // data folder and nothing saved, stopped at the end and its folder removed.
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/server/child_process.h"
+#include "tests/server/loopback.h"
 
 extern char** environ;
 
@@ -27,11 +27,11 @@ class RedisProcess {
 
   RedisProcess() {
     folder_ = std::filesystem::temp_directory_path() /
-              ("zeva-redis-" + std::to_string(getpid()) + "-" + freePort());
+              ("zeva-redis-" + std::to_string(getpid()) + "-" + freeLoopbackPort());
     std::filesystem::create_directories(folder_);
     // A free port may be taken by another test before the server binds it.
     for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
-      port_ = freePort();
+      port_ = freeLoopbackPort();
       started_ = start();
     }
   }
@@ -64,9 +64,8 @@ class RedisProcess {
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
     for (int i = 0; i < 250 && pid_ > 0; ++i) {
       // A server that could not bind has ended.
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
+      if (endsWithin(pid_, std::chrono::milliseconds(20))) pid_ = 0;
       if (pid_ > 0 && listening()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop();
     return false;
@@ -82,27 +81,7 @@ class RedisProcess {
   std::string url() const { return "redis://127.0.0.1:" + port_; }
 
  private:
-  static std::string freePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(probe);
-    return std::to_string(ntohs(address.sin_port));
-  }
-  bool listening() const {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port_)));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return open;
-  }
+  bool listening() const { return listensOnLoopback(port_); }
 
   std::string port_;
   std::filesystem::path folder_;

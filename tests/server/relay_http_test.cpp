@@ -11,6 +11,7 @@
 #include "net/relay_client.h"
 #include "tests/server/raw_socket.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva::relay {
 namespace {
@@ -26,9 +27,7 @@ constexpr std::uint32_t kOtherAddress = 0x7f000002;  // 127.0.0.2
 class Site {
  public:
   explicit Site(std::size_t largeBytes = 0) {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ =
-        fs::temp_directory_path() / ("zeva-site-" + std::to_string(getpid()) + "-" + test->name());
+    folder_ = scratch("site");
     fs::create_directories(folder_ / "folder");
     std::ofstream(folder_ / "index.html") << "<!doctype html><title>zeva</title>\n";
     std::ofstream(folder_ / "folder" / "index.html") << "inside\n";

@@ -12,6 +12,7 @@
 #include "net/relay_client.h"
 #include "tests/server/raw_socket.h"
 #include "tests/server/relay_process.h"
+#include "tests/server/scratch.h"
 
 namespace zeva::relay {
 namespace {
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 using net::RelayClient;
 
 constexpr std::string_view kCode = "23456Z";
-
-fs::path scratch(std::string_view what) {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  return fs::temp_directory_path() /
-         ("zeva-" + std::string(what) + "-" + std::to_string(getpid()) + "-" + test->name());
-}
 
 // A relay whose standard error goes to a file.
 RelayProcess loggedRelay(const fs::path& log, std::vector<std::string> options = {},
@@ -71,8 +66,12 @@ TEST(RelayOperator, EveryConnectionAndRoomIsLoggedWithoutSeatTokensAndAHangupIsI
     RelayClient stranger(relay.room("ABCDEF"), net::watchHello());
     EXPECT_EQ(receiveOne(stranger), "refused no such room");
     kill(relay.pid(), SIGHUP);
-    std::this_thread::sleep_for(100ms);
-    // Still there.
+    // It has taken the hangup, and is still there.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (fileText(log).find("<5>SIGHUP ignored") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+    }
     RelayClient watcher(relay.room(kCode), net::watchHello());
     EXPECT_EQ(receiveOne(watcher), "watching 23456Z");
     guest.close();

@@ -16,6 +16,7 @@
 
 #include "net/protocol.h"
 #include "net/relay_client.h"
+#include "tests/server/child_process.h"
 
 extern char** environ;
 
@@ -70,17 +71,7 @@ class RelayProcess {
   int stop(int signal) {
     if (pid_ <= 0) return status_;
     kill(pid_, signal);
-    for (int i = 0; i < 500; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        status_ = status;
-        return status_;
-      }
-      usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status_, 0);
+    status_ = endsWithinOrIsKilled(pid_, std::chrono::seconds(5));
     pid_ = 0;
     return status_;
   }

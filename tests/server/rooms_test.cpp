@@ -2,90 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+
+#include "tests/server/rooms_driver.h"
 
 namespace zeva::relay {
 namespace {
 
 constexpr std::string_view kCode = "23456Z";
 
-// Rooms driven as the network would: every connection reads everything it is given,
-// unless it is told to stop reading.
-class RoomsTest : public ::testing::Test {
+class RoomsTest : public ::testing::Test, public RoomsDriver {
  protected:
-  struct Peer {
-    std::string received;
-    std::string closedWith;  // the reason of a close or a drop
-    bool dropped = false;
-    bool reading = true;
-  };
-
-  explicit RoomsTest(net::Limits limits = {}) : rooms_(limits, [this] { return nextToken(); }) {}
-
-  std::string nextToken() {
-    ++tokens_;
-    return std::string(net::kSeatTokenLength - 1, 'A') + net::kRoomCodeAlphabet[tokens_];
-  }
+  explicit RoomsTest(net::Limits limits = {}) : RoomsDriver(limits, "") {}
 
   ConnectionId open(std::string_view hello, std::string_view address = "127.0.0.1",
                     std::string_view code = kCode) {
-    const ConnectionId id = ++lastId_;
-    rooms_.connect(id, code, address, now_);
+    const ConnectionId id = connect(code, address);
     if (!hello.empty()) send(id, std::string(hello) + "\n");
-    settle();
     return id;
   }
-
   void send(ConnectionId id, std::string_view message, bool text = true) {
-    rooms_.receive(id, message, now_, text);
-    settle();
+    receive(id, message, text);
   }
-
-  void close(ConnectionId id) {
-    rooms_.disconnect(id);
-    settle();
-  }
-
-  // Lets every reading connection take what it has, and notes closes.
-  void settle() {
-    for (int round = 0; round < 100; ++round) {
-      auto notices = rooms_.takeNotices();
-      const bool noticed = !notices.empty();
-      for (auto& notice : notices) {
-        Peer& peer = peers_[notice.id];
-        if (notice.kind == Notice::Kind::kClose) peer.closedWith = notice.reason;
-        if (notice.kind == Notice::Kind::kDrop) {
-          peer.closedWith = notice.reason;
-          peer.dropped = true;
-        }
-      }
-      bool moved = false;
-      for (auto& [id, peer] : peers_) {
-        if (!peer.reading || peer.dropped) continue;
-        while (auto chunk = rooms_.next(id)) {
-          peer.received += chunk->bytes();
-          moved = true;
-        }
-      }
-      if (!moved && !noticed) return;
-    }
-  }
-
-  Peer& peer(ConnectionId id) { return peers_[id]; }
-  std::string take(ConnectionId id) { return std::exchange(peers_[id].received, {}); }
-
-  std::string token() const {
-    return std::string(net::kSeatTokenLength - 1, 'A') + net::kRoomCodeAlphabet[1];
-  }
-
-  Rooms rooms_;
-  double now_ = 1000;
-
- private:
-  std::map<ConnectionId, Peer> peers_;
-  ConnectionId lastId_ = 0;
-  int tokens_ = 0;
+  // The first guest's seat token.
+  std::string token() const { return tokenNumber(1); }
 };
 
 TEST_F(RoomsTest, HostStreamsToGuestAndWatchersAndTheGuestsKeysReachTheHostOnly) {

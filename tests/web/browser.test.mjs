@@ -315,12 +315,13 @@ for (const [query, named] of [['?scene=12', /scene/], ['?script=keys.txt', /--sc
 
 // A key script's lines as steps for the page: the keys to press at one wait, or a
 // screenshot to take there.
-const kDomNames = {
-  enter: 'Enter', esc: 'Escape', space: ' ', backspace: 'Backspace', tab: 'Tab',
-  up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', insert: 'Insert',
-  delete: 'Delete', home: 'Home', end: 'End', pageup: 'PageUp', pagedown: 'PageDown',
-};
-const domName = (name) => kDomNames[name] ?? (/^f\d+$/.test(name) ? name.toUpperCase() : name);
+// A script's key names and the browser's come from the game's one table of named keys.
+const kDomNames = Object.fromEntries(
+    [...readFileSync(join(import.meta.dirname, '../../machine/key_names.cpp'), 'utf8')
+         .matchAll(/\{"([a-z0-9]+)", "([^"]+)", /g)]
+        .map(([, name, domName]) => [name, domName]));
+assert.equal(kDomNames.pageup, 'PageUp', 'the named keys are read from machine/key_names.cpp');
+const domName = (name) => kDomNames[name] ?? name;
 
 function scriptSteps(text) {
   const steps = [];
@@ -1139,6 +1140,33 @@ const kNetHostKeys = ['Enter', ...'ANA', 'Enter', '.', '.', '.', 'ArrowLeft', 'E
 const streamKeyLines = (page) => page.evaluate(
     () => (ZevaPage.recordingText() ?? '').split('\n').filter((line) => line.startsWith('k ')).length);
 
+// A guest page's keys, each pressed in his time, when the host waits for him and his
+// replay has caught up and waits too; the next is pressed once the host's stream has it.
+async function pressInTheGuestsTime(page, keys) {
+  for (const key of keys) {
+    await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
+                               kNetWait);
+    const before = await streamKeyLines(page);
+    await page.keyboard.press(key);
+    await page.waitForFunction(
+        (count) => (ZevaPage.recordingText() ?? '').split('\n')
+                       .filter((line) => line.startsWith('k ')).length > count,
+        kNetWait, before);
+  }
+}
+
+// A guest page at the end of a native host's battle: it ended well, kept the host's
+// stream as his recording, line for line, and shows the host's last screen.
+async function assertEndsAsTheHost(page, host) {
+  await page.waitForFunction(() => Module.zeva.ended, kNetWait);
+  assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
+  assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
+  assert.equal(await page.evaluate(() => ZevaPage.recordingText()),
+               readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
+  assertSamePixels(await canvasPixels(page), pngPixels(join(host.folder, 'end.png')),
+                   'the host\'s last screen');
+}
+
 test('a page joins a native host as soldier 2: its keys fly him, and it and a watching page show the host\'s battle',
      async () => {
   const relay = await startRelay();
@@ -1151,29 +1179,10 @@ test('a page joins a native host as soldier 2: its keys fly him, and it and a wa
         await openPage(`?watch=${code}`, undefined, relay.base);
     // Keys reach the page in front.
     await page.bringToFront();
-    for (const key of kNetGuestKeys) {
-      // In his time the host waits for him: his replay has caught up and waits too.
-      await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
-                                 kNetWait);
-      const before = await streamKeyLines(page);
-      await page.keyboard.press(key);
-      // The host's next key is his.
-      await page.waitForFunction(
-          (count) => (ZevaPage.recordingText() ?? '').split('\n')
-                         .filter((line) => line.startsWith('k ')).length > count,
-          kNetWait, before);
-    }
+    await pressInTheGuestsTime(page, kNetGuestKeys);
     assert.equal(await exited(host.child), 0, host.errors);
     assert.equal(host.errors, 'zeva: the guest has joined\n');
-    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
-    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
-    assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
-    // The page kept the host's stream as his recording, line for line, and ends on his
-    // last screen.
-    assert.equal(await page.evaluate(() => ZevaPage.recordingText()),
-                 readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
-    assertSamePixels(await canvasPixels(page), pngPixels(join(host.folder, 'end.png')),
-                     'the host\'s last screen');
+    await assertEndsAsTheHost(page, host);
     assert.match(await page.evaluate((room) => localStorage.getItem(`zeva-seat-${room}`), code),
                  /^[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{20}$/, 'the seat token is kept');
     assert.match(await page.$eval('#net-status', (line) => line.textContent),
@@ -1244,25 +1253,10 @@ test('a native program waits to play someone now; the page\'s menu takes its sea
     await page.waitForFunction(() => ZevaPage.room() !== null, kNetWait);
     assert.deepEqual(await page.evaluate(() => ZevaPage.room()), {code, role: 'matched'});
     assert.deepEqual(await page.evaluate(() => Module.arguments.slice(0, 1)), [`--match=${relay.ws}`]);
-    for (const key of kNetGuestKeys) {
-      await page.waitForFunction(() => ZevaPage.keysSoldier() === 2 && Module.zeva.awaitingLine,
-                                 kNetWait);
-      const before = await streamKeyLines(page);
-      await page.keyboard.press(key);
-      await page.waitForFunction(
-          (count) => (ZevaPage.recordingText() ?? '').split('\n')
-                         .filter((line) => line.startsWith('k ')).length > count,
-          kNetWait, before);
-    }
+    await pressInTheGuestsTime(page, kNetGuestKeys);
     assert.equal(await exited(host.child), 0, host.errors);
     assert.equal(host.errors, 'zeva: waiting for someone; the computer flies soldier 2\nzeva: the guest has joined\n');
-    await page.waitForFunction(() => Module.zeva.ended, kNetWait);
-    assert.deepEqual(await page.evaluate(() => Module.zeva.ended), {status: 0});
-    assert.equal(traceEnd(host.folder).soldiers[1].name, 'BIA');
-    assert.equal(await page.evaluate(() => ZevaPage.recordingText()),
-                 readFileSync(join(host.folder, 'stream.rec'), 'utf8'));
-    assertSamePixels(await canvasPixels(page), pngPixels(join(host.folder, 'end.png')),
-                     'the host\'s last screen');
+    await assertEndsAsTheHost(page, host);
     assert.match(await netStatusOf(page), new RegExp(`Room ${code}: you fly soldier 2 against a stranger\\.`));
     assert.deepEqual(errors, []);
     await page.close();

@@ -1,4 +1,4 @@
-#include "machine/number_from_text.h"
+#include "text/number_from_text.h"
 
 #include <gtest/gtest.h>
 
