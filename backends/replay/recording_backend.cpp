@@ -120,9 +120,10 @@ void RecordingBackend::queueSound(double start, int frequency, int units) {
 
 void RecordingBackend::stopSound() { player_.stopSound(); }
 
-void RecordingBackend::finish(bool byItself, int status) {
+void RecordingBackend::finish(EndReason reason, int status) {
   if (finished_) return;
-  write(byItself ? RecordedEvent::Kind::End : RecordedEvent::Kind::Stop, {}, status);
+  write(reason == EndReason::ByItself ? RecordedEvent::Kind::End : RecordedEvent::Kind::Stop, {},
+        status);
   finished_ = true;
 }
 
