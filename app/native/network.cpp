@@ -182,16 +182,11 @@ std::shared_ptr<OwnRelay> startOwnRelay() {
 }
 
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
-                                         std::string& room) {
-  using Network = Options::Network;
-  // The seat a match took in a stranger's room, until the game asks for it.
-  static std::unique_ptr<RelayLink> matchedSeat;
-  static std::string matchedRoom;
-  if (options.network != Network::Host) {
-    net::RelayAddress address = net::readRelayAddress(options.relayUrl);
-    room = address.code;
-    const bool guest = options.network == Network::Join;
-    if (guest && matchedSeat && matchedRoom == address.code) return std::move(matchedSeat);
+                                         RoomConnection& room) {
+  if (options.network != Options::Network::Host) {
+    const net::RelayAddress address = net::readRelayAddress(options.relayUrl);
+    room.code = address.code;
+    const bool guest = options.network == Options::Network::Join;
     return joinOrWatch(nativeDoor(options.caFile), address, guest ? Seat::kGuest : Seat::kWatcher);
   }
   net::RelayAddress relay;
@@ -207,21 +202,20 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
     shownHost = relay.host.find(':') != std::string::npos ? "[" + relay.host + "]" : relay.host;
   }
   HostedRoom hosted = hostRoom(nativeDoor(options.caFile, own), relay, options.match);
-  room = hosted.address.code;
+  room = {.code = hosted.address.code, .matched = hosted.matched};
   if (hosted.matched) {
-    matchedRoom = room;
-    matchedSeat = std::move(hosted.link);
-    std::cerr << "zeva: you fly soldier 2 against a stranger in room " << room << std::endl;
-    return nullptr;
+    std::cerr << "zeva: you fly soldier 2 against a stranger in room " << room.code << std::endl;
+    return std::move(hosted.link);
   }
   if (options.match) {
     std::cerr << "zeva: waiting for someone; the computer flies soldier 2" << std::endl;
   }
   const std::string authority = shownHost + ":" + relay.port;
-  out << (relay.secure ? "wss://" : "ws://") << authority << "/" << room << std::endl;
+  out << (relay.secure ? "wss://" : "ws://") << authority << "/" << room.code << std::endl;
   // The relay in this program serves no page.
   if (!own) {
-    out << (relay.secure ? "https://" : "http://") << authority << "/?join=" << room << std::endl;
+    out << (relay.secure ? "https://" : "http://") << authority << "/?join=" << room.code
+        << std::endl;
   }
   return std::move(hosted.link);
 }
@@ -231,7 +225,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
 }  // namespace zeva
 
 extern "C" __attribute__((visibility("default"))) zeva::RelayLink* zeva_connect_to_room(
-    const zeva::Options& options, std::ostream& out, std::string& room) {
+    const zeva::Options& options, std::ostream& out, zeva::RoomConnection& room) {
   return zeva::connectToRoom(options, out, room).release();
 }
 
