@@ -194,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view received = peer.received;
     const std::string_view answer = firstLine(received);
     if (answer.empty() && received.empty()) continue;
+    require(net::readAnswer(answer).has_value(), "the first line a client hears is an answer");
     received.remove_prefix(std::min(received.size(), answer.size() + 1));
     if (answer.starts_with("refused ") || net::readMatchAnswer(answer) ||
         net::readWatchAnswer(answer)) {

@@ -13,17 +13,44 @@ namespace {
 constexpr std::string_view kHelloWord = "zeva";
 constexpr std::string_view kKeyWord = "key";
 constexpr std::string_view kAnyWord = "any";
+constexpr std::string_view kRoomWord = "room";
+constexpr std::string_view kJoinedWord = "joined";
+constexpr std::string_view kWatchingWord = "watching";
 constexpr std::string_view kMatchWord = "match";
 constexpr std::string_view kWatchWord = "watch";
+constexpr std::string_view kRefusedWord = "refused";
 
-std::optional<std::string> codeAfter(std::string_view word, std::string_view line) {
-  if (line.size() != word.size() + 1 + kRoomCodeLength || !line.starts_with(word) ||
-      line[word.size()] != ' ') {
-    return std::nullopt;
+constexpr struct {
+  Refusal refusal;
+  std::string_view text;
+} kRefusals[] = {
+    {Refusal::kBadHello, reason::kBadHello},
+    {Refusal::kNoRoom, reason::kNoRoom},
+    {Refusal::kCodeTaken, reason::kCodeTaken},
+    {Refusal::kTooManyRooms, reason::kTooManyRooms},
+    {Refusal::kTooManyConnections, reason::kTooManyConnections},
+    {Refusal::kTooFast, reason::kTooFast},
+    {Refusal::kLineTooLong, reason::kLineTooLong},
+    {Refusal::kMessageTooLong, reason::kMessageTooLong},
+    {Refusal::kHalfLine, reason::kHalfLine},
+    {Refusal::kNotText, reason::kNotText},
+    {Refusal::kNotAKey, reason::kNotAKey},
+    {Refusal::kTooManyKeys, reason::kTooManyKeys},
+    {Refusal::kWatcherSpoke, reason::kWatcherSpoke},
+    {Refusal::kStreamTooLong, reason::kStreamTooLong},
+    {Refusal::kTooSlow, reason::kTooSlow},
+    {Refusal::kSeatTakenBack, reason::kSeatTakenBack},
+    {Refusal::kHelloTimeout, reason::kHelloTimeout},
+    {Refusal::kShuttingDown, reason::kShuttingDown},
+    {Refusal::kNoMatching, reason::kNoMatching},
+};
+
+Refusal refusalOf(std::string_view text) {
+  for (const auto& known : kRefusals) {
+    if (known.text == text) return known.refusal;
   }
-  const std::string_view code = line.substr(word.size() + 1);
-  if (!isRoomCode(code)) return std::nullopt;
-  return std::string(code);
+  if (text.starts_with("protocol version ")) return Refusal::kOtherVersion;
+  return Refusal::kOther;
 }
 
 bool allFromAlphabet(std::string_view text, std::size_t length) {
@@ -63,6 +90,22 @@ bool isPrintable(std::string_view line) {
     if (byte < ' ' || byte == 127) return false;
   }
   return true;
+}
+
+std::string wordsLine(std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (const std::string_view part : parts) {
+    if (!line.empty()) line += ' ';
+    line += part;
+  }
+  return line;
+}
+
+// An answer of one word and a room code, or nothing when `parts` are not one.
+template <typename Kind>
+std::optional<Answer> codeAnswer(const std::vector<std::string_view>& parts) {
+  if (parts.size() != 2 || !isRoomCode(parts[1])) return std::nullopt;
+  return Kind{std::string(parts[1])};
 }
 
 }  // namespace
@@ -141,23 +184,43 @@ std::string watchHello() { return "zeva " + std::to_string(kProtocolVersion) + "
 std::string matchHello() { return "zeva " + std::to_string(kProtocolVersion) + " match"; }
 std::string watchAnyHello() { return watchHello() + " " + std::string(kAnyWord); }
 
-std::string roomAnswer(std::string_view code) { return "room " + std::string(code); }
+std::string roomAnswer(std::string_view code) { return wordsLine({kRoomWord, code}); }
 std::string joinedAnswer(std::string_view code, std::string_view seatToken) {
-  return "joined " + std::string(code) + " " + std::string(seatToken);
+  return wordsLine({kJoinedWord, code, seatToken});
 }
-std::string watchingAnswer(std::string_view code) { return "watching " + std::string(code); }
-std::string refusal(std::string_view reason) { return "refused " + std::string(reason); }
-std::string matchAnswer(std::string_view code) {
-  return std::string(kMatchWord) + " " + std::string(code);
+std::string watchingAnswer(std::string_view code) { return wordsLine({kWatchingWord, code}); }
+std::string refusal(std::string_view reason) { return wordsLine({kRefusedWord, reason}); }
+std::string matchAnswer(std::string_view code) { return wordsLine({kMatchWord, code}); }
+std::string watchAnswer(std::string_view code) { return wordsLine({kWatchWord, code}); }
+
+std::optional<Answer> readAnswer(std::string_view line) {
+  if (line == kRefusedWord) return answer::Refused{};
+  if (line.starts_with(kRefusedWord) && line.size() > kRefusedWord.size() &&
+      line[kRefusedWord.size()] == ' ') {
+    const std::string_view text = line.substr(kRefusedWord.size() + 1);
+    return answer::Refused{.reason = refusalOf(text), .text = std::string(text)};
+  }
+  const auto parts = words(line);
+  if (parts[0] == kRoomWord) return codeAnswer<answer::Room>(parts);
+  if (parts[0] == kWatchingWord) return codeAnswer<answer::Watching>(parts);
+  if (parts[0] == kMatchWord) return codeAnswer<answer::Match>(parts);
+  if (parts[0] == kWatchWord) return codeAnswer<answer::Watch>(parts);
+  if (parts[0] == kJoinedWord && parts.size() == 3 && isRoomCode(parts[1]) &&
+      isSeatToken(parts[2])) {
+    return answer::Joined{.code = std::string(parts[1]), .seatToken = std::string(parts[2])};
+  }
+  return std::nullopt;
 }
-std::string watchAnswer(std::string_view code) {
-  return std::string(kWatchWord) + " " + std::string(code);
-}
+
 std::optional<std::string> readMatchAnswer(std::string_view line) {
-  return codeAfter(kMatchWord, line);
+  const auto answer = readAnswer(line);
+  if (!answer || !std::holds_alternative<answer::Match>(*answer)) return std::nullopt;
+  return std::get<answer::Match>(*answer).code;
 }
 std::optional<std::string> readWatchAnswer(std::string_view line) {
-  return codeAfter(kWatchWord, line);
+  const auto answer = readAnswer(line);
+  if (!answer || !std::holds_alternative<answer::Watch>(*answer)) return std::nullopt;
+  return std::get<answer::Watch>(*answer).code;
 }
 
 std::string keyLine(const std::vector<std::string>& keyWords) {

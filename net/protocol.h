@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace zeva::net {
@@ -66,9 +67,6 @@ std::string refusal(std::string_view reason);
 // A public room elsewhere: join it (`match`) or watch it (`watch`) at its own address.
 std::string matchAnswer(std::string_view code);
 std::string watchAnswer(std::string_view code);
-// The answer `match CODE` or `watch CODE`: the room's code, or nothing for another line.
-std::optional<std::string> readMatchAnswer(std::string_view line);
-std::optional<std::string> readWatchAnswer(std::string_view line);
 
 inline constexpr std::string_view kGuestJoined = "guest joined";
 inline constexpr std::string_view kGuestLeft = "guest left";
@@ -104,6 +102,64 @@ inline constexpr std::string_view kNoMatching =
     "matching is unavailable now; rooms by code still work";
 }  // namespace reason
 std::string otherVersionRefusal(std::string_view version);
+
+// Why the relay refused a hello: each reason above as a value, so that no client matches
+// the text. kOtherVersion is the refusal otherVersionRefusal writes; kOther any text this
+// side does not know (a newer relay's).
+enum class Refusal {
+  kBadHello,
+  kNoRoom,
+  kCodeTaken,
+  kTooManyRooms,
+  kTooManyConnections,
+  kTooFast,
+  kLineTooLong,
+  kMessageTooLong,
+  kHalfLine,
+  kNotText,
+  kNotAKey,
+  kTooManyKeys,
+  kWatcherSpoke,
+  kStreamTooLong,
+  kTooSlow,
+  kSeatTakenBack,
+  kHelloTimeout,
+  kShuttingDown,
+  kNoMatching,
+  kOtherVersion,
+  kOther,
+};
+
+// The relay's answer to a hello, read: one type for each kind, with what it carries.
+namespace answer {
+struct Room {  // room CODE: a host's room is open
+  std::string code;
+};
+struct Joined {  // joined CODE TOKEN: a guest has the seat, and its token for a rejoin
+  std::string code;
+  std::string seatToken;
+};
+struct Watching {  // watching CODE
+  std::string code;
+};
+struct Match {  // match CODE: a matcher joins a stranger's room
+  std::string code;
+};
+struct Watch {  // watch CODE: a watcher of any battle watches this room, at its own address
+  std::string code;
+};
+struct Refused {  // refused REASON
+  Refusal reason = Refusal::kOther;
+  std::string text;  // as the relay wrote it; empty when it gave none
+};
+}  // namespace answer
+using Answer = std::variant<answer::Room, answer::Joined, answer::Watching, answer::Match,
+                            answer::Watch, answer::Refused>;
+// The answer a line is, or nothing when it is none.
+std::optional<Answer> readAnswer(std::string_view line);
+// The answer `match CODE` or `watch CODE`: the room's code, or nothing for another line.
+std::optional<std::string> readMatchAnswer(std::string_view line);
+std::optional<std::string> readWatchAnswer(std::string_view line);
 
 // A guest's keys: `key WORD...`, each word one key as a recording writes it.
 std::string keyLine(const std::vector<std::string>& keyWords);

@@ -1,9 +1,9 @@
 #include "web/network.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "backends/net/room_handshake.h"
 #include "backends/web/web_relay.h"
 #include "net/protocol.h"
 
@@ -19,22 +19,24 @@ namespace zeva {
 
 namespace {
 
-std::string seatToken(const std::string& code) {
-  char* kept = zeva_bridge_seat_token(code.c_str());
-  std::string token(kept);
-  std::free(kept);
-  return net::isSeatToken(token) ? token : std::string();
-}
-
-std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool guest) {
-  const std::string token = guest ? seatToken(address.code) : std::string();
-  auto link = std::make_unique<WebRelayLink>(address.url(),
-                                             guest ? net::joinHello(token) : net::watchHello());
-  const auto words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
-  if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
-    zeva_bridge_keep_seat_token(address.code.c_str(), words[2].c_str());
-  }
-  return link;
+// The browser's WebSocket, its random source, and a guest's seat tokens in the browser.
+RelayDoor pageDoor() {
+  return {.open = [](const net::RelayAddress& address,
+                     const std::string& hello) -> std::unique_ptr<RelayLink> {
+            return std::make_unique<WebRelayLink>(address.url(), hello);
+          },
+          .seatToken =
+              [](const std::string& code) {
+                char* kept = zeva_bridge_seat_token(code.c_str());
+                std::string token(kept);
+                std::free(kept);
+                return token;
+              },
+          .keepSeatToken =
+              [](const std::string& code, const std::string& token) {
+                zeva_bridge_keep_seat_token(code.c_str(), token.c_str());
+              },
+          .randomNumber = zeva_bridge_random};
 }
 
 }  // namespace
@@ -44,49 +46,26 @@ std::unique_ptr<RelayLink> connectPageToRoom(Options& options) {
   if (options.relayUrl.empty()) {
     throw NetworkError("the page plays over the network only at a relay's address");
   }
-  net::RelayAddress address = net::readRelayAddress(options.relayUrl);
+  const net::RelayAddress address = net::readRelayAddress(options.relayUrl);
   if (options.network != Network::Host) {
     const bool guest = options.network == Network::Join;
-    auto link = joinOrWatch(address, guest);
+    auto link = joinRoom(pageDoor(), address, guest ? Seat::kGuest : Seat::kWatcher);
     zeva_bridge_room(address.code.c_str(), guest ? "join" : "watch");
     return link;
   }
-  for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
-    // The browser's random source, through the same drawing as the native host's.
-    address.code = net::drawCode(net::kRoomCodeLength, zeva_bridge_random);
-    auto link = std::make_unique<WebRelayLink>(
-        address.url(), options.match ? net::matchHello() : net::hostHello());
-    try {
-      if (!options.match) {
-        helloAnswer(*link, "room", kHelloAnswerWait);
-      } else if (const auto code = matchAnswer(*link, kHelloAnswerWait)) {
-        net::RelayAddress stranger = address;
-        stranger.code = *code;
-        std::unique_ptr<RelayLink> seat;
-        try {
-          seat = joinOrWatch(stranger, true);
-        } catch (const NetworkError& error) {
-          // A stale entry (its room gone by now) costs one more try.
-          if (std::string(error.what()).ends_with(net::reason::kNoRoom)) continue;
-          throw;
-        }
-        // The host's stream brings the settings and the other soldier's keys.
-        Options guest;
-        guest.network = Network::Join;
-        guest.relayUrl = stranger.url();
-        guest.recordPath = options.recordPath;
-        options = guest;
-        zeva_bridge_room(stranger.code.c_str(), "matched");
-        return seat;
-      }
-    } catch (const NetworkError& error) {
-      if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
-      throw;
-    }
-    zeva_bridge_room(address.code.c_str(), options.match ? "public" : "host");
-    return link;
+  HostedRoom hosted = hostRoom(pageDoor(), address, options.match);
+  if (hosted.matched) {
+    // The host's stream brings the settings and the other soldier's keys.
+    Options guest;
+    guest.network = Network::Join;
+    guest.relayUrl = hosted.address.url();
+    guest.recordPath = options.recordPath;
+    options = guest;
+    zeva_bridge_room(hosted.address.code.c_str(), "matched");
+  } else {
+    zeva_bridge_room(hosted.address.code.c_str(), options.match ? "public" : "host");
   }
-  throw NetworkError("the relay refused every room code drawn");
+  return std::move(hosted.link);
 }
 
 }  // namespace zeva

@@ -57,7 +57,11 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
   };
   if (options.network != zeva::Options::Network::None) {
     frontEnd.connectRelay = [&] {
-      return ready ? std::move(ready) : zeva::connectToRoom(options, std::cout, room);
+      if (ready) return std::move(ready);
+      zeva::RoomConnection connected;
+      auto link = zeva::connectToRoom(options, std::cout, connected);
+      room = connected.code;
+      return link;
     };
     frontEnd.notice = [](const std::string& line) { zeva::reportError(std::cerr, line); };
     // The host's title bar tells how he stands with his guest.
@@ -106,7 +110,7 @@ int runProgram(const zeva::Options& options, std::unique_ptr<zeva::RelayLink> re
 
 // --match: a public room of this program's own, else a stranger's joined as soldier 2.
 int playSomeoneNow(const zeva::Options& options) {
-  std::string room;
+  zeva::RoomConnection room;
   std::unique_ptr<zeva::RelayLink> link;
   try {
     link = zeva::connectToRoom(options, std::cout, room);
@@ -114,7 +118,7 @@ int playSomeoneNow(const zeva::Options& options) {
     zeva::reportError(std::cerr, error.what());
     return zeva::kExitFailure;
   }
-  if (link) return runProgram(options, std::move(link), room);
+  if (!room.matched) return runProgram(options, std::move(link), room.code);
   // The host's stream brings the settings and the other soldier's keys.
   zeva::Options guest;
   guest.window = options.window;
@@ -126,9 +130,9 @@ int playSomeoneNow(const zeva::Options& options) {
   guest.scale = options.scale;
   guest.network = zeva::Options::Network::Join;
   zeva::net::RelayAddress address = zeva::net::readRelayAddress(options.relayUrl);
-  address.code = room;
+  address.code = room.code;
   guest.relayUrl = address.url();
-  return runProgram(guest);
+  return runProgram(guest, std::move(link), room.code);
 }
 
 }  // namespace

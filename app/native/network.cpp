@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/native/network_module.h"
+#include "backends/net/room_handshake.h"
 #include "net/protocol.h"
 #include "net/relay_client.h"
 #include "server/relay_server.h"
@@ -29,22 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kDeliveryGrace = 5s;
-
-class ClientLink : public RelayLink {
- public:
-  explicit ClientLink(std::unique_ptr<net::RelayClient> client) : client_(std::move(client)) {}
-  ~ClientLink() override { client_->close(); }
-  void send(const std::vector<std::string>& lines) override { client_->send(lines); }
-  std::optional<std::string> nextLine(std::chrono::milliseconds wait) override {
-    return client_->nextLine(wait);
-  }
-  bool ended() override { return client_->ended(); }
-  std::string endReason() override { return client_->endReason(); }
-  void onArrival(std::function<void()> arrived) override { client_->onArrival(std::move(arrived)); }
-
- private:
-  std::unique_ptr<net::RelayClient> client_;
-};
 
 // A relay in this program, for a game on the local network.
 struct OwnRelay {
@@ -64,6 +49,26 @@ struct OwnRelay {
     context.stop();
     if (thread.joinable()) thread.join();
   }
+};
+
+// A link to a room; a host's link to the relay in this program keeps that relay, so that
+// the relay stops when the run that owns the link ends, before the program does.
+class ClientLink : public RelayLink {
+ public:
+  ClientLink(std::unique_ptr<net::RelayClient> client, std::shared_ptr<OwnRelay> ownRelay)
+      : ownRelay_(std::move(ownRelay)), client_(std::move(client)) {}
+  ~ClientLink() override { client_->close(); }
+  void send(const std::vector<std::string>& lines) override { client_->send(lines); }
+  std::optional<std::string> nextLine(std::chrono::milliseconds wait) override {
+    return client_->nextLine(wait);
+  }
+  bool ended() override { return client_->ended(); }
+  std::string endReason() override { return client_->endReason(); }
+  void onArrival(std::function<void()> arrived) override { client_->onArrival(std::move(arrived)); }
+
+ private:
+  std::shared_ptr<OwnRelay> ownRelay_;  // gone after the client, which is closed first
+  std::unique_ptr<net::RelayClient> client_;
 };
 
 // An address of this machine that the local network reaches, else loopback.
@@ -102,7 +107,7 @@ std::string readSeatToken(const std::string& code) {
   std::ifstream in(path);
   std::string token;
   std::getline(in, token);
-  return net::isSeatToken(token) ? token : std::string();
+  return token;
 }
 
 void keepSeatToken(const std::string& code, const std::string& token) {
@@ -113,135 +118,106 @@ void keepSeatToken(const std::string& code, const std::string& token) {
   std::ofstream(path) << token << '\n';
 }
 
-std::unique_ptr<net::RelayClient> open(const net::RelayAddress& address, const std::string& hello,
-                                       const std::string& caFile) {
-  net::ClientSettings settings;
-  settings.caFile = caFile;
-  try {
-    return std::make_unique<net::RelayClient>(address, hello, settings);
-  } catch (const net::RelayError& error) {
-    throw NetworkError(error.what());
-  }
+// The relay's WebSocket client; a guest's seat tokens in this user's state folder. Every
+// link opened keeps `ownRelay`, when there is one.
+RelayDoor nativeDoor(const std::string& caFile, std::shared_ptr<OwnRelay> ownRelay = nullptr) {
+  return {.open = [caFile, ownRelay](const net::RelayAddress& address,
+                                     const std::string& hello) -> std::unique_ptr<RelayLink> {
+            net::ClientSettings settings;
+            settings.caFile = caFile;
+            try {
+              return std::make_unique<ClientLink>(
+                  std::make_unique<net::RelayClient>(address, hello, settings), ownRelay);
+            } catch (const net::RelayError& error) {
+              throw NetworkError(error.what());
+            }
+          },
+          .seatToken = readSeatToken,
+          .keepSeatToken = keepSeatToken};
 }
 
-bool roomIsWatchable(const net::RelayAddress& address, const std::string& caFile) {
+// A guest whose seat is another's is told so: the relay says the same of it as of a room
+// that is not there, but whoever may watch a room learns that it exists anyway.
+std::unique_ptr<RelayLink> joinOrWatch(const RelayDoor& door, const net::RelayAddress& address,
+                                       Seat seat) {
   try {
-    ClientLink watcher(open(address, net::watchHello(), caFile));
-    helloAnswer(watcher, "watching", kHelloAnswerWait);
-    return true;
-  } catch (const NetworkError&) {
-    return false;
-  }
-}
-
-std::unique_ptr<RelayLink> joinOrWatch(const net::RelayAddress& address, bool guest,
-                                       const std::string& caFile) {
-  const std::string token = guest ? readSeatToken(address.code) : std::string();
-  auto link = std::make_unique<ClientLink>(
-      open(address, guest ? net::joinHello(token) : net::watchHello(), caFile));
-  std::vector<std::string> words;
-  try {
-    words = helloAnswer(*link, guest ? "joined" : "watching", kHelloAnswerWait);
+    return joinRoom(door, address, seat);
   } catch (const NetworkError& error) {
-    // The relay says the same of a room whose seat is another's; whoever may watch a
-    // room learns that it exists anyway.
-    if (!guest || !std::string(error.what()).ends_with(net::reason::kNoRoom)) throw;
-    if (!roomIsWatchable(address, caFile)) throw;
+    if (seat != Seat::kGuest || error.refusal() != net::Refusal::kNoRoom) throw;
+    try {
+      joinRoom(door, address, Seat::kWatcher);
+    } catch (const NetworkError&) {
+      throw error;
+    }
     throw NetworkError("the seat of room " + address.code + " is taken; zeva --watch " +
                        address.url() + " watches the game");
   }
-  if (guest && words.size() == 3 && net::isSeatToken(words[2])) {
-    keepSeatToken(address.code, words[2]);
+}
+
+// A relay in this program on the game's port of every interface.
+std::shared_ptr<OwnRelay> startOwnRelay() {
+  auto own = std::make_shared<OwnRelay>();
+  relay::ServerSettings settings;
+  const auto port = static_cast<unsigned short>(net::kDefaultPort);
+  relay::setLogLevel(relay::LogLevel::kWarning);
+  // Every address of both stacks; IPv4 alone where the machine has no IPv6.
+  settings.listen = {boost::asio::ip::make_address("::"), port};
+  try {
+    try {
+      own->server = std::make_unique<relay::RelayServer>(own->context, settings);
+    } catch (const boost::system::system_error& error) {
+      if (error.code() == boost::asio::error::address_in_use) throw;
+      settings.listen = {boost::asio::ip::make_address("0.0.0.0"), port};
+      own->server = std::make_unique<relay::RelayServer>(own->context, settings);
+    }
+  } catch (const std::exception& error) {
+    throw NetworkError("cannot run a relay on port " + std::to_string(net::kDefaultPort) + ": " +
+                       error.what());
   }
-  return link;
+  own->thread = std::thread([relay = own.get()] { relay->context.run(); });
+  // Standard output carries only addresses.
+  std::cerr << "zeva: a relay runs in this program on port " << net::kDefaultPort
+            << " of every interface" << std::endl;
+  return own;
 }
 
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
-                                         std::string& room) {
-  using Network = Options::Network;
-  // The seat a match took in a stranger's room, until the game asks for it.
-  static std::unique_ptr<RelayLink> matchedSeat;
-  static std::string matchedRoom;
-  if (options.network != Network::Host) {
-    net::RelayAddress address = net::readRelayAddress(options.relayUrl);
-    room = address.code;
-    const bool guest = options.network == Network::Join;
-    if (guest && matchedSeat && matchedRoom == address.code) return std::move(matchedSeat);
-    return joinOrWatch(address, guest, options.caFile);
+                                         RoomConnection& room) {
+  if (options.network != Options::Network::Host) {
+    const net::RelayAddress address = net::readRelayAddress(options.relayUrl);
+    room.code = address.code;
+    const bool guest = options.network == Options::Network::Join;
+    return joinOrWatch(nativeDoor(options.caFile), address, guest ? Seat::kGuest : Seat::kWatcher);
   }
-  net::RelayAddress address;
+  net::RelayAddress relay;
   std::string shownHost;
-  static std::unique_ptr<OwnRelay> own;
+  std::shared_ptr<OwnRelay> own;
   if (options.relayUrl.empty()) {
-    own = std::make_unique<OwnRelay>();
-    relay::ServerSettings settings;
-    const auto port = static_cast<unsigned short>(net::kDefaultPort);
-    relay::setLogLevel(relay::LogLevel::kWarning);
-    // Every address of both stacks; IPv4 alone where the machine has no IPv6.
-    settings.listen = {boost::asio::ip::make_address("::"), port};
-    try {
-      try {
-        own->server = std::make_unique<relay::RelayServer>(own->context, settings);
-      } catch (const boost::system::system_error& error) {
-        if (error.code() == boost::asio::error::address_in_use) throw;
-        settings.listen = {boost::asio::ip::make_address("0.0.0.0"), port};
-        own->server = std::make_unique<relay::RelayServer>(own->context, settings);
-      }
-    } catch (const std::exception& error) {
-      throw NetworkError("cannot run a relay on port " + std::to_string(net::kDefaultPort) + ": " +
-                         error.what());
-    }
-    own->thread = std::thread([relay = own.get()] { relay->context.run(); });
-    address.host = "127.0.0.1";
-    address.port = std::to_string(net::kDefaultPort);
+    own = startOwnRelay();
+    relay.host = "127.0.0.1";
+    relay.port = std::to_string(net::kDefaultPort);
     shownHost = localAddress();
-    // Standard output carries only addresses.
-    std::cerr << "zeva: a relay runs in this program on port " << net::kDefaultPort
-              << " of every interface" << std::endl;
   } else {
-    address = net::readRelayAddress(options.relayUrl);
-    shownHost =
-        address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    relay = net::readRelayAddress(options.relayUrl);
+    shownHost = relay.host.find(':') != std::string::npos ? "[" + relay.host + "]" : relay.host;
   }
-  for (int draw = 0; draw < net::kRoomCodeDraws; ++draw) {
-    address.code = net::drawRoomCode();
-    auto link = std::make_unique<ClientLink>(
-        open(address, options.match ? net::matchHello() : net::hostHello(), options.caFile));
-    try {
-      if (!options.match) {
-        helloAnswer(*link, "room", kHelloAnswerWait);
-      } else if (const auto code = matchAnswer(*link, kHelloAnswerWait)) {
-        // A stale entry (its room gone by now) costs one more try.
-        net::RelayAddress stranger = address;
-        stranger.code = *code;
-        try {
-          matchedSeat = joinOrWatch(stranger, true, options.caFile);
-        } catch (const NetworkError& error) {
-          if (std::string(error.what()).ends_with(net::reason::kNoRoom)) continue;
-          throw;
-        }
-        room = matchedRoom = *code;
-        std::cerr << "zeva: you fly soldier 2 against a stranger in room " << room << std::endl;
-        return nullptr;
-      }
-    } catch (const NetworkError& error) {
-      if (std::string(error.what()).ends_with(net::reason::kCodeTaken)) continue;
-      throw;
-    }
-    room = address.code;
-    if (options.match) {
-      std::cerr << "zeva: waiting for someone; the computer flies soldier 2" << std::endl;
-    }
-    const std::string authority = shownHost + ":" + address.port;
-    out << (address.secure ? "wss://" : "ws://") << authority << "/" << room << std::endl;
-    // The relay in this program serves no page.
-    if (!own) {
-      out << (address.secure ? "https://" : "http://") << authority << "/?join=" << room
-          << std::endl;
-    }
-    return link;
+  HostedRoom hosted = hostRoom(nativeDoor(options.caFile, own), relay, options.match);
+  room = {.code = hosted.address.code, .matched = hosted.matched};
+  if (hosted.matched) {
+    std::cerr << "zeva: you fly soldier 2 against a stranger in room " << room.code << std::endl;
+    return std::move(hosted.link);
   }
-  throw NetworkError("the relay refused every room code drawn");
+  if (options.match) {
+    std::cerr << "zeva: waiting for someone; the computer flies soldier 2" << std::endl;
+  }
+  const std::string authority = shownHost + ":" + relay.port;
+  out << (relay.secure ? "wss://" : "ws://") << authority << "/" << room.code << std::endl;
+  // The relay in this program serves no page.
+  if (!own) {
+    out << (relay.secure ? "https://" : "http://") << authority << "/?join=" << room.code
+        << std::endl;
+  }
+  return std::move(hosted.link);
 }
 
 }  // namespace
@@ -249,7 +225,7 @@ std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& o
 }  // namespace zeva
 
 extern "C" __attribute__((visibility("default"))) zeva::RelayLink* zeva_connect_to_room(
-    const zeva::Options& options, std::ostream& out, std::string& room) {
+    const zeva::Options& options, std::ostream& out, zeva::RoomConnection& room) {
   return zeva::connectToRoom(options, out, room).release();
 }
 

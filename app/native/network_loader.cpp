@@ -6,7 +6,7 @@
 namespace zeva {
 
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
-                                         std::string& room) {
+                                         RoomConnection& room) {
   static const auto connect = reinterpret_cast<ConnectToRoom>(moduleEntry(
       ZEVA_NETWORK_MODULE_FILE, kConnectToRoomEntry, "cannot play over the network", "network"));
   return std::unique_ptr<RelayLink>(connect(options, out, room));

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/native/network_module.h"
 #include "app/options.h"
 #include "backends/net/relay_link.h"
 
@@ -15,10 +16,11 @@ namespace zeva {
 // and prints the join address and the page's link, each alone on a line of `out`; a
 // guest keeps his seat token, so that the same command takes the seat back. Throws
 // NetworkError with one line, and std::runtime_error with one line when the module is
-// missing. `room` is set to the room's code. A match (--match) gives no link when it has
-// taken a seat in a stranger's room: `room` names it, and a join of that room is given
-// the seat taken.
+// missing. `room` is set to the room's code. A match (--match) that has taken a seat in a
+// stranger's room gives that seat, and `room` names the room and says it was matched: a
+// join of the room plays with the link. A host's relay of its own lives as long as his
+// link to it.
 std::unique_ptr<RelayLink> connectToRoom(const Options& options, std::ostream& out,
-                                         std::string& room);
+                                         RoomConnection& room);
 
 }  // namespace zeva

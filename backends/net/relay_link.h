@@ -5,15 +5,23 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "net/protocol.h"
 
 namespace zeva {
 
-// The relay cannot be reached, or refused; the message is one line.
+// The relay cannot be reached, or refused; the message is one line. A refusal carries the
+// relay's reason.
 class NetworkError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit NetworkError(const std::string& message,
+                        std::optional<net::Refusal> refusal = std::nullopt)
+      : std::runtime_error(message), refusal_(refusal) {}
+  std::optional<net::Refusal> refusal() const { return refusal_; }
+
+ private:
+  std::optional<net::Refusal> refusal_;
 };
 
 // One side's connection to a relay's room, once the relay has answered its hello: lines
@@ -35,18 +43,5 @@ class RelayLink {
   // (nothing: no longer); a link without a thread of its own calls nothing.
   virtual void onArrival(std::function<void()> arrived) { static_cast<void>(arrived); }
 };
-
-// How long a relay has to answer a hello.
-inline constexpr std::chrono::milliseconds kHelloAnswerWait{10'000};
-
-// The relay's answer to a hello, waited for at most `wait`: its words when it is
-// `expected` ("room", "joined", "watching"), else NetworkError with the refusal.
-std::vector<std::string> helloAnswer(RelayLink& link, std::string_view expected,
-                                     std::chrono::milliseconds wait);
-
-// A matcher's answer, waited for as a hello's: a stranger's room to join as soldier 2 (its
-// code), or nothing when the matcher's own code became a public room; NetworkError as for
-// a host.
-std::optional<std::string> matchAnswer(RelayLink& link, std::chrono::milliseconds wait);
 
 }  // namespace zeva

@@ -100,9 +100,10 @@ void RecordingBackend::pollKeys(KeyBuffer& keys, PollState state) {
   }
 }
 
-void RecordingBackend::finish(bool byItself, int status) {
+void RecordingBackend::finish(EndReason reason, int status) {
   if (finished_) return;
-  write(byItself ? RecordedEvent::Kind::End : RecordedEvent::Kind::Stop, {}, status);
+  write(reason == EndReason::ByItself ? RecordedEvent::Kind::End : RecordedEvent::Kind::Stop, {},
+        status);
   finished_ = true;
 }
 

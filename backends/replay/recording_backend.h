@@ -12,6 +12,9 @@
 
 namespace zeva {
 
+// How a game ended: by itself (its own end), or from outside with ProgramEnd.
+enum class EndReason { ByItself, FromOutside };
+
 // A stage over the back end that plays: it writes to a file, as the game goes, each clock reading
 // and each key the game is given, so that ReplayBackend can give the game the same. Each line is on
 // disk before the game goes on, so a killed program leaves a recording that replays up to there; a
@@ -39,9 +42,9 @@ class RecordingBackend : public Stage {
     Stage::showFrame(frame);
   }
 
-  // The last line: the game ended by itself, or was ended from outside, with this
-  // exit status. Later readings keep the last time.
-  void finish(bool byItself, int status);
+  // The last line: how the game ended, with this exit status. Later readings keep the
+  // last time.
+  void finish(EndReason reason, int status);
 
   // Asked at every step's start: the digest of the game state when a sortie starts there.
   void setSortieDigest(std::function<std::optional<std::string>()> digest) {

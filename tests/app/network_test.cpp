@@ -483,7 +483,7 @@ TEST_F(Network, TheModuleThrowsNetworkErrorAcrossItsBoundary) {
     options.network = each.network;
     options.relayUrl = each.url;
     std::ostringstream out;
-    std::string room;
+    RoomConnection room;
     try {
       delete connect(options, out, room);
       ADD_FAILURE() << each.url << " connected";

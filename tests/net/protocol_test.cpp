@@ -71,6 +71,64 @@ TEST(Hello, TheAnswersThatSendAClientToAnotherRoom) {
   EXPECT_FALSE(readWatchAnswer("match 23456Z"));
 }
 
+// Each answer the relay writes reads back as its own kind, with what it carries.
+TEST(Answer, ReadsWhatTheRelayWrites) {
+  const std::string token(kSeatTokenLength, 'A');
+  const auto room = readAnswer(roomAnswer("23456Z"));
+  ASSERT_TRUE(room && std::holds_alternative<answer::Room>(*room));
+  EXPECT_EQ(std::get<answer::Room>(*room).code, "23456Z");
+  const auto joined = readAnswer(joinedAnswer("23456Z", token));
+  ASSERT_TRUE(joined && std::holds_alternative<answer::Joined>(*joined));
+  EXPECT_EQ(std::get<answer::Joined>(*joined).code, "23456Z");
+  EXPECT_EQ(std::get<answer::Joined>(*joined).seatToken, token);
+  const auto watching = readAnswer(watchingAnswer("23456Z"));
+  ASSERT_TRUE(watching && std::holds_alternative<answer::Watching>(*watching));
+  EXPECT_EQ(std::get<answer::Watching>(*watching).code, "23456Z");
+  const auto match = readAnswer(matchAnswer("23456Z"));
+  ASSERT_TRUE(match && std::holds_alternative<answer::Match>(*match));
+  EXPECT_EQ(std::get<answer::Match>(*match).code, "23456Z");
+  const auto watch = readAnswer(watchAnswer("23456Z"));
+  ASSERT_TRUE(watch && std::holds_alternative<answer::Watch>(*watch));
+  EXPECT_EQ(std::get<answer::Watch>(*watch).code, "23456Z");
+}
+
+// A refusal carries its reason as a value and its text as written, whatever the text.
+TEST(Answer, ARefusalCarriesItsReason) {
+  const struct {
+    std::string line;
+    Refusal reason;
+    std::string text;
+  } cases[] = {
+      {refusal(reason::kNoRoom), Refusal::kNoRoom, std::string(reason::kNoRoom)},
+      {refusal(reason::kCodeTaken), Refusal::kCodeTaken, std::string(reason::kCodeTaken)},
+      {refusal(reason::kNoMatching), Refusal::kNoMatching, std::string(reason::kNoMatching)},
+      {refusal(reason::kTooFast), Refusal::kTooFast, std::string(reason::kTooFast)},
+      {refusal(otherVersionRefusal("2")), Refusal::kOtherVersion, otherVersionRefusal("2")},
+      {"refused the moon is full", Refusal::kOther, "the moon is full"},
+      {"refused no such room ", Refusal::kOther, "no such room "},
+      {"refused", Refusal::kOther, ""},
+      {"refused ", Refusal::kOther, ""},
+  };
+  for (const auto& each : cases) {
+    const auto read = readAnswer(each.line);
+    ASSERT_TRUE(read && std::holds_alternative<answer::Refused>(*read)) << each.line;
+    EXPECT_EQ(std::get<answer::Refused>(*read).reason, each.reason) << each.line;
+    EXPECT_EQ(std::get<answer::Refused>(*read).text, each.text) << each.line;
+  }
+}
+
+TEST(Answer, AnythingElseIsNoAnswer) {
+  const std::string token(kSeatTokenLength, 'A');
+  for (const std::string& line :
+       {std::string(""), std::string("room"), std::string("room 23456"),
+        std::string("room 23456Z "), std::string("room  23456Z"), std::string("ROOM 23456Z"),
+        std::string("joined 23456Z"), "joined 23456Z " + token + "A", "joined 234560 " + token,
+        std::string("watching"), std::string("refusedno such room"), std::string("guest joined"),
+        std::string("key up")}) {
+    EXPECT_FALSE(readAnswer(line)) << line;
+  }
+}
+
 TEST(RoomCode, DrawnFairlyFromTheAlphabetOnly) {
   EXPECT_TRUE(isRoomCode("23456Z"));
   for (const std::string_view bad : {"23456", "234567A", "23456O", "234561", "abcdef", "2345 6"}) {
