@@ -170,8 +170,11 @@ const hosts = {
       xdotool('windowfocus', '--sync', window);
       xdotool('key', '--delay', '60', ...keys);
     };
+    // He fires straight up (K turns the nose), where his shot rarely ends the sortie
+    // before the guest's turn; straight ahead it often hit a paratrooper.
     return {code, beforeName: () => hostKeys('Return', 'A', 'N', 'A', 'Return'),
-            afterName: () => hostKeys('Return'), close: async () => child.kill('SIGKILL')};
+            afterName: () => hostKeys(...Array(180).fill('k'), 'Return'),
+            close: async () => child.kill('SIGKILL')};
   },
 };
 
