@@ -16,6 +16,13 @@ mergeInto(LibraryManager.library, {
     wakeQueued: false,
     channel: null,
     resumeYield: null,
+    // A running audio context renders silence at a steady cost: after a wait for a key
+    // this long with nothing left to sound it is suspended, and resumed when the wait
+    // ends, before the game can queue its next tone.
+    audioRestMs: 3000,
+    audioRestTimer: 0,
+    audioResting: false,  // suspended by the page, or being resumed from that
+    audioWaking: false,
     // Network play: each WebSocket to a relay's room under a number of the game's own.
     links: {},
     lastLink: 0,
@@ -36,6 +43,7 @@ mergeInto(LibraryManager.library, {
           sounds: [],
           ended: null,
           keyPressed: function() {
+            ZEVA.wakeAudio();
             if (ZEVA.audio && ZEVA.audio.state !== 'running') ZEVA.audio.resume();
             // Once, after the handler, so that keys sent together all arrive before the
             // game wakes, as when they were typed ahead; a second wake would find the
@@ -69,6 +77,30 @@ mergeInto(LibraryManager.library, {
       // The window's square wave swings 3000 of 32768.
       ZEVA.gain.gain.value = 3000 / 32768;
       ZEVA.gain.connect(ZEVA.audio.destination);
+    },
+    restAudioLater: function() {
+      clearTimeout(ZEVA.audioRestTimer);
+      ZEVA.audioRestTimer = 0;
+      const audio = ZEVA.audio;
+      if (!audio || audio.state !== 'running' || ZEVA.audioResting) return;
+      const soundingMs = Math.max(0, ZEVA.queueEnd - audio.currentTime) * 1000;
+      ZEVA.audioRestTimer = setTimeout(function() {
+        ZEVA.audioRestTimer = 0;
+        if (audio.state !== 'running' || ZEVA.queueEnd > audio.currentTime) return;
+        ZEVA.audioResting = true;
+        audio.suspend();
+      }, soundingMs + ZEVA.audioRestMs);
+    },
+    wakeAudio: function() {
+      clearTimeout(ZEVA.audioRestTimer);
+      ZEVA.audioRestTimer = 0;
+      if (!ZEVA.audioResting || ZEVA.audioWaking) return;
+      ZEVA.audioWaking = true;
+      const awake = function() {
+        ZEVA.audioResting = false;
+        ZEVA.audioWaking = false;
+      };
+      ZEVA.audio.resume().then(awake, awake);
     },
     stopAll: function() {
       const now = ZEVA.audio ? ZEVA.audio.currentTime : 0;
@@ -128,7 +160,10 @@ mergeInto(LibraryManager.library, {
     const audio = ZEVA.audio;
     const entry = {start: start, frequency: frequency, units: units, at: null, until: null};
     ZEVA.log(entry);
-    if (!audio || audio.state !== 'running' || ZEVA.silent) return;
+    // A resting context takes the tone on its own clock, which stands still until it
+    // runs again.
+    if (!audio || (audio.state !== 'running' && !ZEVA.audioResting) || ZEVA.silent) return;
+    ZEVA.wakeAudio();
     const leadSeconds = 0.03;
     const seconds = units * secondsPerUnit;
     const now = audio.currentTime;
@@ -199,9 +234,11 @@ mergeInto(LibraryManager.library, {
         ZEVA.wakeForKey = null;
         state.waitingForKey = false;
         state.awaitingLine = false;
+        ZEVA.wakeAudio();
         wakeUp();
       };
       timer = setTimeout(ZEVA.wakeForKey, milliseconds);
+      ZEVA.restAudioLater();
     });
   },
 
