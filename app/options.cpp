@@ -15,208 +15,173 @@ namespace zeva {
 
 namespace {
 
-enum class OptionName {
-  Window,
-  Scale,
-  Mute,
-  Record,
-  Replay,
-  Headless,
-  Clock,
-  Script,
-  Trace,
-  Screenshot,
-  Scene,
-  Cpu,
-  CpuName,
-  CpuLevel,
-  Host,
-  Match,
-  Join,
-  Watch,
-  Ca,
-  Help,
-  Version
+// A refusal of an option's value, naming both.
+OptionError refusal(std::string_view flag, const std::string& value, std::string_view why) {
+  return OptionError(std::string(flag) + ": '" + value + "' " + std::string(why));
+}
+
+// How an option changes the options; a bad value throws OptionError naming `flag`. An
+// option without a value is applied with an empty one.
+using Apply = void (*)(Options& options, std::string_view flag, const std::string& value);
+
+template <bool Options::*field>
+void setFlag(Options& options, std::string_view, const std::string&) {
+  options.*field = true;
+}
+
+template <std::string Options::*field>
+void setPath(Options& options, std::string_view, const std::string& value) {
+  options.*field = value;
+}
+
+// A whole number within a range, which the refusal and the help name.
+struct WholeNumber {
+  std::optional<int> Options::*field;
+  int low;
+  int high;
+  std::string_view noun;  // "a scale": "'0' is not a scale 1..16"
 };
 
+std::string rangeOf(const WholeNumber& number) {
+  return std::to_string(number.low) + ".." + std::to_string(number.high);
+}
+
+template <const WholeNumber& number>
+void setWholeNumber(Options& options, std::string_view flag, const std::string& value) {
+  const std::optional<int> read = numberFromText<int>(value);
+  if (!read || *read < number.low || *read > number.high) {
+    throw refusal(flag, value, "is not " + std::string(number.noun) + " " + rangeOf(number));
+  }
+  options.*number.field = *read;
+}
+
+constexpr int kLargestScale = 16;
+constexpr WholeNumber kScale{&Options::scale, 1, kLargestScale, "a scale"};
+constexpr WholeNumber kScene{&Options::scene, 1, kSceneCount, "a scene number"};
+constexpr WholeNumber kCpuLevel{&Options::cpuLevel, 1, 3, "a level"};
+
+void setClock(Options& options, std::string_view flag, const std::string& value) {
+  options.clockSeconds = parseClockTime(value);
+  if (!options.clockSeconds) throw refusal(flag, value, "is not a time HH:MM:SS");
+}
+
+void setCpuSoldier(Options& options, std::string_view flag, const std::string& value) {
+  const std::optional<int> soldier = numberFromText<int>(value);
+  if (soldier != 1 && soldier != 2) throw refusal(flag, value, "is not soldier 1 or 2");
+  options.cpuSoldiers[*soldier - 1] = true;
+}
+
+void setCpuName(Options& options, std::string_view flag, const std::string& value) {
+  const std::string typed = toCodePage437(value);
+  const auto count = [](const std::string& text, char c) {
+    return std::count(text.begin(), text.end(), c);
+  };
+  const bool control = std::any_of(value.begin(), value.end(), [](char c) {
+    return static_cast<unsigned char>(c) < ' ' || c == 127;
+  });
+  // Typed as a person types it: no character the keyboard lacks, and not the blank
+  // that leaves the registration.
+  if (control || value == " " || count(typed, '?') != count(value, '?')) {
+    throw refusal(flag, value, "cannot be typed as a name");
+  }
+  options.cpuName = typed;
+}
+
+// One network game a run: a host draws its own code, the others name the room.
+template <Options::Network network>
+void setNetwork(Options& options, std::string_view flag, const std::string& value) {
+  if (options.network != Options::Network::None) {
+    throw OptionError("--host, --match, --join and --watch exclude each other");
+  }
+  options.network = network;
+  options.relayUrl = value;
+  if (value.empty()) return;
+  net::RelayAddress address;
+  try {
+    address = net::readRelayAddress(value);
+  } catch (const std::invalid_argument& error) {
+    throw OptionError(std::string(flag) + ": " + error.what());
+  }
+  constexpr bool hosts = network == Options::Network::Host;
+  if (hosts && !address.code.empty()) {
+    throw refusal(flag, value, "names a room; a host draws its own code");
+  }
+  if (!hosts && address.code.empty()) {
+    throw refusal(flag, value, "names no room (ws://HOST:PORT/CODE)");
+  }
+}
+
+// A match is a host until a stranger's room is found.
+void setMatch(Options& options, std::string_view flag, const std::string& value) {
+  setNetwork<Options::Network::Host>(options, flag, value);
+  options.match = true;
+}
+
+// What the help adds to an option's text: the range of a number, or a default that
+// lives elsewhere.
+using HelpNote = std::string (*)();
+
+template <const WholeNumber& number>
+std::string rangeNote() {
+  return " (" + rangeOf(number) + ")";
+}
+std::string defaultNameNote() { return " (default " + PilotSettings{}.name + ")"; }
+std::string defaultLevelNote() {
+  return " (default " + std::to_string(PilotSettings{}.level) + ")";
+}
+
 struct KnownOption {
-  OptionName name;
   std::string_view flag;
   std::string_view valueName;  // empty for an option without a value
   std::string_view help;
+  Apply apply;
+  HelpNote helpNote = nullptr;
 };
 
 constexpr KnownOption kKnownOptions[] = {
-    {OptionName::Window, "--window", "", "play in a window instead of the full screen"},
-    {OptionName::Scale, "--scale", "N", "draw each game pixel as N x N screen pixels"},
-    {OptionName::Mute, "--mute", "", "start with the sound off (A brings it back)"},
-    {OptionName::Record, "--record", "FILE", "write the run to FILE, to be replayed"},
-    {OptionName::Replay, "--replay", "FILE",
-     "play the recording FILE back (at full speed with --headless)"},
-    {OptionName::Headless, "--headless", "",
-     "no window and no waiting: keys come from the --script file"},
-    {OptionName::Clock, "--clock", "HH:MM:SS",
-     "the time of day at start (default: local time; 12:00:00 under --headless)"},
-    {OptionName::Script, "--script", "FILE", "the key script of a --headless run"},
-    {OptionName::Trace, "--trace", "FILE", "write every tone, note and key to FILE (JSON Lines)"},
-    {OptionName::Screenshot, "--screenshot", "FILE", "write the last screen to FILE as PNG"},
-    {OptionName::Scene, "--scene", "N", "fight every sortie over scene N"},
-    {OptionName::Cpu, "--cpu", "N",
-     "soldier N (1 or 2) is flown by the computer; give it twice for a demo"},
-    {OptionName::CpuName, "--cpu-name", "NAME", "the name the computer types"},
-    {OptionName::CpuLevel, "--cpu-level", "L", "the computer's skill, 1..3"},
-    {OptionName::Host, "--host", "[URL]",
+    {"--window", "", "play in a window instead of the full screen", setFlag<&Options::window>},
+    {"--scale", "N", "draw each game pixel as N x N screen pixels", setWholeNumber<kScale>,
+     rangeNote<kScale>},
+    {"--mute", "", "start with the sound off (A brings it back)", setFlag<&Options::mute>},
+    {"--record", "FILE", "write the run to FILE, to be replayed", setPath<&Options::recordPath>},
+    {"--replay", "FILE", "play the recording FILE back (at full speed with --headless)",
+     setPath<&Options::replayPath>},
+    {"--headless", "", "no window and no waiting: keys come from the --script file",
+     setFlag<&Options::headless>},
+    {"--clock", "HH:MM:SS",
+     "the time of day at start (default: local time; 12:00:00 under --headless)", setClock},
+    {"--script", "FILE", "the key script of a --headless run", setPath<&Options::scriptPath>},
+    {"--trace", "FILE", "write every tone, note and key to FILE (JSON Lines)",
+     setPath<&Options::tracePath>},
+    {"--screenshot", "FILE", "write the last screen to FILE as PNG",
+     setPath<&Options::screenshotPath>},
+    {"--scene", "N", "fight every sortie over scene N", setWholeNumber<kScene>, rangeNote<kScene>},
+    {"--cpu", "N", "soldier N (1 or 2) is flown by the computer; give it twice for a demo",
+     setCpuSoldier},
+    {"--cpu-name", "NAME", "the name the computer types", setCpuName, defaultNameNote},
+    {"--cpu-level", "L", "the computer's skill, 1..3", setWholeNumber<kCpuLevel>, defaultLevelNote},
+    {"--host", "[URL]",
      "host a network game at the relay URL (ws://HOST:PORT); without one, run a relay here "
-     "on port 7312"},
-    {OptionName::Match, "--match", "URL",
+     "on port 7312",
+     setNetwork<Options::Network::Host>},
+    {"--match", "URL",
      "play someone now: a stranger's game at the relay URL (ws://HOST:PORT), else your own, "
-     "the computer flying soldier 2 until someone comes"},
-    {OptionName::Join, "--join", "URL", "join the network game at URL (ws://HOST:PORT/CODE)"},
-    {OptionName::Watch, "--watch", "URL", "watch the network game at URL"},
-    {OptionName::Ca, "--ca", "FILE",
-     "trust the certificate authorities in FILE (PEM) for a wss:// relay"},
-    {OptionName::Help, "--help", "", "show this help and leave"},
-    {OptionName::Version, "--version", "", "show the version and leave"},
+     "the computer flying soldier 2 until someone comes",
+     setMatch},
+    {"--join", "URL", "join the network game at URL (ws://HOST:PORT/CODE)",
+     setNetwork<Options::Network::Join>},
+    {"--watch", "URL", "watch the network game at URL", setNetwork<Options::Network::Watch>},
+    {"--ca", "FILE", "trust the certificate authorities in FILE (PEM) for a wss:// relay",
+     setPath<&Options::caFile>},
+    {"--help", "", "show this help and leave", setFlag<&Options::help>},
+    {"--version", "", "show the version and leave", setFlag<&Options::version>},
 };
-
-constexpr int kLargestScale = 16;
-
-// The range a number option takes, named in its help and in its refusal.
-std::string rangeOf(OptionName name) {
-  if (name == OptionName::Scale) return "1.." + std::to_string(kLargestScale);
-  if (name == OptionName::Scene) return "1.." + std::to_string(kSceneCount);
-  return {};
-}
 
 const KnownOption* findOption(std::string_view flag) {
   for (const KnownOption& known : kKnownOptions) {
     if (known.flag == flag) return &known;
   }
   return nullptr;
-}
-
-void apply(Options& options, const KnownOption& known, const std::string& value) {
-  const std::string flag(known.flag);
-  switch (known.name) {
-    case OptionName::Window:
-      options.window = true;
-      break;
-    case OptionName::Scale:
-      options.scale = numberFromText<int>(value);
-      if (!options.scale || *options.scale < 1 || *options.scale > kLargestScale) {
-        throw OptionError(flag + ": '" + value + "' is not a scale " + rangeOf(known.name));
-      }
-      break;
-    case OptionName::Mute:
-      options.mute = true;
-      break;
-    case OptionName::Record:
-      options.recordPath = value;
-      break;
-    case OptionName::Replay:
-      options.replayPath = value;
-      break;
-    case OptionName::Headless:
-      options.headless = true;
-      break;
-    case OptionName::Clock:
-      options.clockSeconds = parseClockTime(value);
-      if (!options.clockSeconds) {
-        throw OptionError(flag + ": '" + value + "' is not a time HH:MM:SS");
-      }
-      break;
-    case OptionName::Script:
-      options.scriptPath = value;
-      break;
-    case OptionName::Trace:
-      options.tracePath = value;
-      break;
-    case OptionName::Screenshot:
-      options.screenshotPath = value;
-      break;
-    case OptionName::Scene:
-      options.scene = numberFromText<int>(value);
-      if (!options.scene || *options.scene < 1 || *options.scene > kSceneCount) {
-        throw OptionError(flag + ": '" + value + "' is not a scene number " + rangeOf(known.name));
-      }
-      break;
-    case OptionName::Cpu: {
-      const std::optional<int> soldier = numberFromText<int>(value);
-      if (soldier != 1 && soldier != 2)
-        throw OptionError(flag + ": '" + value + "' is not soldier 1 or 2");
-      options.cpuSoldiers[*soldier - 1] = true;
-      break;
-    }
-    case OptionName::CpuName: {
-      const std::string typed = toCodePage437(value);
-      const auto count = [](const std::string& text, char c) {
-        return std::count(text.begin(), text.end(), c);
-      };
-      const bool control = std::any_of(value.begin(), value.end(), [](char c) {
-        return static_cast<unsigned char>(c) < ' ' || c == 127;
-      });
-      // Typed as a person types it: no character the keyboard lacks, and not the blank
-      // that leaves the registration.
-      if (control || value == " " || count(typed, '?') != count(value, '?')) {
-        throw OptionError(flag + ": '" + value + "' cannot be typed as a name");
-      }
-      options.cpuName = typed;
-      break;
-    }
-    case OptionName::CpuLevel: {
-      const std::optional<int> level = numberFromText<int>(value);
-      if (!level || *level < 1 || *level > 3)
-        throw OptionError(flag + ": '" + value + "' is not a level 1..3");
-      options.cpuLevel = *level;
-      break;
-    }
-    case OptionName::Host:
-    case OptionName::Match:
-    case OptionName::Join:
-    case OptionName::Watch: {
-      if (options.network != Options::Network::None) {
-        throw OptionError("--host, --match, --join and --watch exclude each other");
-      }
-      // A match is a host until a stranger's room is found.
-      const bool hostsFirst = known.name == OptionName::Host || known.name == OptionName::Match;
-      options.match = known.name == OptionName::Match;
-      options.network = hostsFirst                       ? Options::Network::Host
-                        : known.name == OptionName::Join ? Options::Network::Join
-                                                         : Options::Network::Watch;
-      options.relayUrl = value;
-      if (value.empty()) break;
-      net::RelayAddress address;
-      try {
-        address = net::readRelayAddress(value);
-      } catch (const std::invalid_argument& error) {
-        throw OptionError(flag + ": " + error.what());
-      }
-      if (hostsFirst && !address.code.empty()) {
-        throw OptionError(flag + ": '" + value + "' names a room; a host draws its own code");
-      }
-      if (!hostsFirst && address.code.empty()) {
-        throw OptionError(flag + ": '" + value + "' names no room (ws://HOST:PORT/CODE)");
-      }
-      break;
-    }
-    case OptionName::Ca:
-      options.caFile = value;
-      break;
-    case OptionName::Help:
-      options.help = true;
-      break;
-    case OptionName::Version:
-      options.version = true;
-      break;
-  }
-}
-
-// The default of an option whose default lives elsewhere, for the help text.
-std::string defaultOf(OptionName name) {
-  const PilotSettings pilot;
-  if (name == OptionName::CpuName) return pilot.name;
-  if (name == OptionName::CpuLevel) return std::to_string(pilot.level);
-  return {};
 }
 
 void checkNetwork(const Options& options) {
@@ -281,14 +246,14 @@ Options parseOptions(const std::vector<std::string>& arguments,
     const bool optionalValue = known->valueName.starts_with("[");
     if (known->valueName.empty() || (optionalValue && !reader.valueFollows())) {
       if (reader.hasAttachedValue()) throw OptionError(flag + " takes no value");
-      apply(options, *known, {});
+      known->apply(options, known->flag, {});
       continue;
     }
     const std::optional<std::string> value = reader.takeValue();
     if (!value || value->empty()) {
       throw OptionError(flag + " needs a value " + std::string(known->valueName));
     }
-    apply(options, *known, *value);
+    known->apply(options, known->flag, *value);
   }
   if (options.help || options.version) return options;
   if (!options.replayPath.empty()) {
@@ -326,10 +291,7 @@ std::string usageText() {
     std::string left = "  " + std::string(known.flag);
     if (!known.valueName.empty()) left += " " + std::string(known.valueName);
     left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-    const std::string range = rangeOf(known.name);
-    const std::string byDefault = defaultOf(known.name);
-    text += left + std::string(known.help) + (range.empty() ? "" : " (" + range + ")") +
-            (byDefault.empty() ? "" : " (default " + byDefault + ")") + "\n";
+    text += left + std::string(known.help) + (known.helpNote ? known.helpNote() : "") + "\n";
   }
   text +=
       "\nKeys:\n"

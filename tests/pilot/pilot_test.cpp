@@ -91,13 +91,11 @@ std::optional<Pose> scanForAHit(const Game& game, SoldierNumber shooter, int mov
 
 // At the pilot's first turn, sets its fuel and looks for a hitting plan within it; then
 // notes where the jet stands at each read of the turn.
-class FirstTurn : public Backend {
+class FirstTurn : public Stage {
  public:
-  FirstTurn(Backend& inner, float fuel) : inner_(inner), fuel_(fuel) {}
+  FirstTurn(Backend& inner, float fuel) : Stage(inner), fuel_(fuel) {}
   void watch(Game& game) { game_ = &game; }
 
-  double now() override { return inner_.now(); }
-  void waitUntil(double units) override { inner_.waitUntil(units); }
   void pollKeys(KeyBuffer& keys, PollState state) override {
     if (game_->flow == Flow::KeyLoop && game_->battle.turn == kSoldier1) {
       Jet& jet = game_->jet(kSoldier1);
@@ -110,15 +108,8 @@ class FirstTurn : public Backend {
       }
       last = jet;
     }
-    inner_.pollKeys(keys, state);
+    inner().pollKeys(keys, state);
   }
-  void queueSound(double start, int frequency, int units) override {
-    inner_.queueSound(start, frequency, units);
-  }
-  void stopSound() override { inner_.stopSound(); }
-  void showFrame(const Frame& frame) override { inner_.showFrame(frame); }
-  void present() override { inner_.present(); }
-  void silentAnimationStep() override { inner_.silentAnimationStep(); }
 
   static constexpr int kReserve = 10;  // the fuel the pilot keeps
   bool looked = false;
@@ -127,7 +118,6 @@ class FirstTurn : public Backend {
   Jet start, last;
 
  private:
-  Backend& inner_;
   Game* game_ = nullptr;
   float fuel_;
 };
@@ -272,23 +262,16 @@ class ReplayBackend : public HeadlessBackend {
 };
 
 // Counts the reads of the keyboard on their way to the pilots.
-class PollCounter : public Backend {
+class PollCounter : public Stage {
  public:
-  PollCounter(Backend& inner, int lastPoll) : inner_(inner), lastPoll_(lastPoll) {}
-  double now() override { return inner_.now(); }
-  void waitUntil(double units) override { inner_.waitUntil(units); }
+  PollCounter(Backend& inner, int lastPoll) : Stage(inner), lastPoll_(lastPoll) {}
   void pollKeys(KeyBuffer& keys, PollState state) override {
     if (++polls > lastPoll_) throw ProgramEnd(0);
-    inner_.pollKeys(keys, state);
+    inner().pollKeys(keys, state);
   }
-  void queueSound(double start, int frequency, int units) override {
-    inner_.queueSound(start, frequency, units);
-  }
-  void stopSound() override { inner_.stopSound(); }
   int polls = 0;
 
  private:
-  Backend& inner_;
   int lastPoll_;
 };
 
