@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "net/authority.h"
 #include "text/number_from_text.h"
 
 namespace zeva::net {
@@ -300,33 +301,14 @@ RelayAddress readRelayAddress(std::string_view url) {
       fail("the room code is six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ");
     address.code = code;
   }
-  std::string_view port;
-  if (authority.starts_with("[")) {
-    const std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) fail("an IPv6 address ends with ]");
-    address.host = authority.substr(1, close - 1);
-    authority.remove_prefix(close + 1);
-    if (!authority.empty()) {
-      if (authority[0] != ':') fail("a port follows the address after ':'");
-      port = authority.substr(1);
-    }
-  } else {
-    const std::size_t colon = authority.find(':');
-    address.host = authority.substr(0, colon);
-    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  Authority hostAndPort;
+  try {
+    hostAndPort = readAuthority(authority);
+  } catch (const std::invalid_argument& error) {
+    fail(error.what());
   }
-  if (address.host.empty()) fail("it names a host");
-  for (const char character : address.host) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte <= ' ' || byte >= 127 || character == '/' || character == '@') fail("bad host name");
-  }
-  if (port.empty()) {
-    address.port = std::to_string(address.secure ? 443 : 80);
-  } else {
-    const std::optional<unsigned> number = numberFromText<unsigned>(port);
-    if (!number || *number == 0 || *number > 65535) fail("the port is a number from 1 to 65535");
-    address.port = std::to_string(*number);
-  }
+  address.host = std::move(hostAndPort.host);
+  address.port = std::to_string(hostAndPort.port.value_or(address.secure ? 443 : 80));
   return address;
 }
 
