@@ -17,9 +17,13 @@ constexpr std::string_view kAnyWord = "any";
 constexpr std::string_view kRoomWord = "room";
 constexpr std::string_view kJoinedWord = "joined";
 constexpr std::string_view kWatchingWord = "watching";
+// A hello's role, and the first word of the relay's answer to it.
 constexpr std::string_view kMatchWord = "match";
 constexpr std::string_view kWatchWord = "watch";
 constexpr std::string_view kRefusedWord = "refused";
+// A hello's other roles.
+constexpr std::string_view kHostWord = "host";
+constexpr std::string_view kJoinWord = "join";
 
 constexpr struct {
   Refusal refusal;
@@ -102,6 +106,11 @@ std::string wordsLine(std::initializer_list<std::string_view> parts) {
   return line;
 }
 
+// The hello of this protocol's version for a role.
+std::string helloLine(std::string_view role) {
+  return wordsLine({kHelloWord, std::to_string(kProtocolVersion), role});
+}
+
 // An answer of one word and a room code, or nothing when `parts` are not one.
 template <typename Kind>
 std::optional<Answer> codeAnswer(const std::vector<std::string_view>& parts) {
@@ -152,14 +161,14 @@ HelloReading readHello(std::string_view line) {
   }
   Hello hello;
   hello.version = *version;
-  if (parts[2] == "host" && parts.size() == 3) {
+  if (parts[2] == kHostWord && parts.size() == 3) {
     hello.role = Role::kHost;
-  } else if (parts[2] == "watch" && (parts.size() == 3 || parts[3] == kAnyWord)) {
+  } else if (parts[2] == kWatchWord && (parts.size() == 3 || parts[3] == kAnyWord)) {
     hello.role = Role::kWatcher;
     hello.anyRoom = parts.size() == 4;
-  } else if (parts[2] == "match" && parts.size() == 3) {
+  } else if (parts[2] == kMatchWord && parts.size() == 3) {
     hello.role = Role::kMatcher;
-  } else if (parts[2] == "join" && (parts.size() == 3 || isSeatToken(parts[3]))) {
+  } else if (parts[2] == kJoinWord && (parts.size() == 3 || isSeatToken(parts[3]))) {
     hello.role = Role::kGuest;
     if (parts.size() == 4) hello.seatToken = parts[3];
   } else {
@@ -175,14 +184,13 @@ std::string otherVersionRefusal(std::string_view version) {
          std::to_string(kProtocolVersion);
 }
 
-std::string hostHello() { return "zeva " + std::to_string(kProtocolVersion) + " host"; }
+std::string hostHello() { return helloLine(kHostWord); }
 std::string joinHello(std::string_view seatToken) {
-  std::string hello = "zeva " + std::to_string(kProtocolVersion) + " join";
-  if (!seatToken.empty()) hello += " " + std::string(seatToken);
-  return hello;
+  return seatToken.empty() ? helloLine(kJoinWord)
+                           : helloLine(kJoinWord) + " " + std::string(seatToken);
 }
-std::string watchHello() { return "zeva " + std::to_string(kProtocolVersion) + " watch"; }
-std::string matchHello() { return "zeva " + std::to_string(kProtocolVersion) + " match"; }
+std::string watchHello() { return helloLine(kWatchWord); }
+std::string matchHello() { return helloLine(kMatchWord); }
 std::string watchAnyHello() { return watchHello() + " " + std::string(kAnyWord); }
 
 std::string roomAnswer(std::string_view code) { return wordsLine({kRoomWord, code}); }
