@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "net/authority.h"
 #include "text/number_from_text.h"
 
 namespace zeva::net {
@@ -16,9 +17,13 @@ constexpr std::string_view kAnyWord = "any";
 constexpr std::string_view kRoomWord = "room";
 constexpr std::string_view kJoinedWord = "joined";
 constexpr std::string_view kWatchingWord = "watching";
+// A hello's role, and the first word of the relay's answer to it.
 constexpr std::string_view kMatchWord = "match";
 constexpr std::string_view kWatchWord = "watch";
 constexpr std::string_view kRefusedWord = "refused";
+// A hello's other roles.
+constexpr std::string_view kHostWord = "host";
+constexpr std::string_view kJoinWord = "join";
 
 constexpr struct {
   Refusal refusal;
@@ -101,6 +106,11 @@ std::string wordsLine(std::initializer_list<std::string_view> parts) {
   return line;
 }
 
+// The hello of this protocol's version for a role.
+std::string helloLine(std::string_view role) {
+  return wordsLine({kHelloWord, std::to_string(kProtocolVersion), role});
+}
+
 // An answer of one word and a room code, or nothing when `parts` are not one.
 template <typename Kind>
 std::optional<Answer> codeAnswer(const std::vector<std::string_view>& parts) {
@@ -151,14 +161,14 @@ HelloReading readHello(std::string_view line) {
   }
   Hello hello;
   hello.version = *version;
-  if (parts[2] == "host" && parts.size() == 3) {
+  if (parts[2] == kHostWord && parts.size() == 3) {
     hello.role = Role::kHost;
-  } else if (parts[2] == "watch" && (parts.size() == 3 || parts[3] == kAnyWord)) {
+  } else if (parts[2] == kWatchWord && (parts.size() == 3 || parts[3] == kAnyWord)) {
     hello.role = Role::kWatcher;
     hello.anyRoom = parts.size() == 4;
-  } else if (parts[2] == "match" && parts.size() == 3) {
+  } else if (parts[2] == kMatchWord && parts.size() == 3) {
     hello.role = Role::kMatcher;
-  } else if (parts[2] == "join" && (parts.size() == 3 || isSeatToken(parts[3]))) {
+  } else if (parts[2] == kJoinWord && (parts.size() == 3 || isSeatToken(parts[3]))) {
     hello.role = Role::kGuest;
     if (parts.size() == 4) hello.seatToken = parts[3];
   } else {
@@ -174,14 +184,13 @@ std::string otherVersionRefusal(std::string_view version) {
          std::to_string(kProtocolVersion);
 }
 
-std::string hostHello() { return "zeva " + std::to_string(kProtocolVersion) + " host"; }
+std::string hostHello() { return helloLine(kHostWord); }
 std::string joinHello(std::string_view seatToken) {
-  std::string hello = "zeva " + std::to_string(kProtocolVersion) + " join";
-  if (!seatToken.empty()) hello += " " + std::string(seatToken);
-  return hello;
+  return seatToken.empty() ? helloLine(kJoinWord)
+                           : helloLine(kJoinWord) + " " + std::string(seatToken);
 }
-std::string watchHello() { return "zeva " + std::to_string(kProtocolVersion) + " watch"; }
-std::string matchHello() { return "zeva " + std::to_string(kProtocolVersion) + " match"; }
+std::string watchHello() { return helloLine(kWatchWord); }
+std::string matchHello() { return helloLine(kMatchWord); }
 std::string watchAnyHello() { return watchHello() + " " + std::string(kAnyWord); }
 
 std::string roomAnswer(std::string_view code) { return wordsLine({kRoomWord, code}); }
@@ -300,33 +309,14 @@ RelayAddress readRelayAddress(std::string_view url) {
       fail("the room code is six characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ");
     address.code = code;
   }
-  std::string_view port;
-  if (authority.starts_with("[")) {
-    const std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) fail("an IPv6 address ends with ]");
-    address.host = authority.substr(1, close - 1);
-    authority.remove_prefix(close + 1);
-    if (!authority.empty()) {
-      if (authority[0] != ':') fail("a port follows the address after ':'");
-      port = authority.substr(1);
-    }
-  } else {
-    const std::size_t colon = authority.find(':');
-    address.host = authority.substr(0, colon);
-    if (colon != std::string_view::npos) port = authority.substr(colon + 1);
+  Authority hostAndPort;
+  try {
+    hostAndPort = readAuthority(authority);
+  } catch (const std::invalid_argument& error) {
+    fail(error.what());
   }
-  if (address.host.empty()) fail("it names a host");
-  for (const char character : address.host) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte <= ' ' || byte >= 127 || character == '/' || character == '@') fail("bad host name");
-  }
-  if (port.empty()) {
-    address.port = std::to_string(address.secure ? 443 : 80);
-  } else {
-    const std::optional<unsigned> number = numberFromText<unsigned>(port);
-    if (!number || *number == 0 || *number > 65535) fail("the port is a number from 1 to 65535");
-    address.port = std::to_string(*number);
-  }
+  address.host = std::move(hostAndPort.host);
+  address.port = std::to_string(hostAndPort.port.value_or(address.secure ? 443 : 80));
   return address;
 }
 

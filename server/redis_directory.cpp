@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "net/authority.h"
 #include "net/protocol.h"
-#include "text/number_from_text.h"
 
 namespace zeva::relay {
 namespace {
@@ -156,28 +156,12 @@ RedisSettings readRedisAddress(std::string_view url) {
   std::string_view rest = url.substr(kScheme.size());
   if (rest.ends_with("/")) rest.remove_suffix(1);
   RedisSettings settings;
-  std::string_view port;
-  if (rest.starts_with("[")) {
-    const std::size_t close = rest.find("]");
-    if (close == std::string_view::npos) fail("an IPv6 address ends with ]");
-    settings.host = rest.substr(1, close - 1);
-    rest.remove_prefix(close + 1);
-    if (!rest.empty() && !rest.starts_with(":")) fail("a port follows the address after ':'");
-    if (!rest.empty()) port = rest.substr(1);
-  } else {
-    const std::size_t colon = rest.find(':');
-    settings.host = rest.substr(0, colon);
-    if (colon != std::string_view::npos) port = rest.substr(colon + 1);
-  }
-  if (settings.host.empty()) fail("it names a host");
-  for (const char character : settings.host) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte <= ' ' || byte >= 127 || character == '/' || character == '@') fail("bad host name");
-  }
-  if (!port.empty()) {
-    const std::optional<int> value = numberFromText<int>(port);
-    if (!value || *value < 1 || *value > 65535) fail("the port is a number from 1 to 65535");
-    settings.port = *value;
+  try {
+    net::Authority authority = net::readAuthority(rest);
+    settings.host = std::move(authority.host);
+    if (authority.port) settings.port = *authority.port;
+  } catch (const std::invalid_argument& error) {
+    fail(error.what());
   }
   return settings;
 }

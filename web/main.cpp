@@ -10,8 +10,6 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "backends/web/web_backend.h"
-#include "game/game.h"
-#include "pilot/key_request.h"
 #include "web/network.h"
 
 extern "C" {
@@ -30,9 +28,6 @@ constexpr std::string_view kPageOptions[] = {"--clock",    "--scene", "--cpu",  
                                              "--cpu-name", "--mute",  "--record", "--replay",
                                              "--host",     "--join",  "--watch",  "--match"};
 
-// The game being played, for the page's gamepads to ask whose keys it reads.
-const zeva::Game* playing = nullptr;
-
 int play(const std::vector<std::string>& arguments) {
   zeva::Options options;
   try {
@@ -47,8 +42,6 @@ int play(const std::vector<std::string>& arguments) {
   frontEnd.makePlayer = [fixedClock](const zeva::Diagnostics&) {
     return std::make_unique<zeva::WebBackend>(zeva::WebOptions{.fixedClock = fixedClock});
   };
-  frontEnd.started = [](zeva::Machine&, zeva::Game& game) { playing = &game; };
-  frontEnd.ended = [](const zeva::Machine&, const zeva::Game&) { playing = nullptr; };
   // A match knows only once connected whether it hosts or joins, which the game's run
   // must know from its start.
   std::unique_ptr<zeva::RelayLink> ready;
@@ -71,16 +64,6 @@ int play(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
-
-extern "C" {
-// Whose keys the game reads just now: 1 or 2, or 0 for either soldier's.
-EMSCRIPTEN_KEEPALIVE int zeva_keys_soldier() {
-  if (playing == nullptr) return 0;
-  const zeva::KeyRequest request = zeva::keyRequestOf(*playing);
-  if (!request.soldier) return 0;
-  return request.soldier->isSecond() ? 2 : 1;
-}
-}
 
 int main(int argc, char** argv) {
   const int status = play(std::vector<std::string>(argv + 1, argv + argc));

@@ -45,6 +45,7 @@ constexpr double kCatchUpUnits = 0.02 * kUnitsPerSecond;
 struct PageEvents {
   KeyBuffer keys;  // keys beyond a full buffer would be lost on the way in anyway
   bool closed = false;
+  std::optional<int> soldierAsked;  // at the game's latest read of the keyboard
 };
 PageEvents pageEvents;
 
@@ -115,7 +116,10 @@ WebBackend::WebBackend(WebOptions options) : impl_(std::make_unique<Impl>(option
 
 // The canvas stays on the page after the game, so it shows the last picture however the
 // game ended (a replay's recorded end, the page closed).
-WebBackend::~WebBackend() { impl_->presentIfChanged(); }
+WebBackend::~WebBackend() {
+  impl_->presentIfChanged();
+  pageEvents.soldierAsked.reset();
+}
 
 void WebBackend::showFrame(const Frame& frame) {
   Impl& impl = *impl_;
@@ -153,6 +157,7 @@ void WebBackend::waitUntil(double units) {
 
 void WebBackend::pollKeys(KeyBuffer& keys, PollState state) {
   Impl& impl = *impl_;
+  pageEvents.soldierAsked = state.soldierAsked;
   impl.throwIfClosed();
   // Under the fixed clock, as under a headless script, keys reach the game only when
   // it waits for one.
@@ -200,6 +205,8 @@ bool WebBackend::keyDown(const std::string& name, bool alt) {
 
 void WebBackend::pageClosed() { pageEvents.closed = true; }
 
+std::optional<int> WebBackend::soldierAsked() { return pageEvents.soldierAsked; }
+
 }  // namespace zeva
 
 // The page's keydown and pagehide handlers call these, straight and not through ccall:
@@ -218,4 +225,8 @@ EMSCRIPTEN_KEEPALIVE int zeva_key_down(int alt) {
   return zeva::WebBackend::keyDown(keyName, alt != 0) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void zeva_page_closed() { zeva::WebBackend::pageClosed(); }
+// For the page's gamepads: 1 or 2, or 0 while either soldier's keys will do.
+EMSCRIPTEN_KEEPALIVE int zeva_keys_soldier() {
+  return zeva::WebBackend::soldierAsked().value_or(0);
+}
 }

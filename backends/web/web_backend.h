@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "machine/backend.h"
@@ -37,6 +38,10 @@ class WebBackend : public Backend {
   // keeps the browser from acting on it.
   static bool keyDown(const std::string& name, bool alt);
   static void pageClosed();
+  // Whose keys the game asked for at its latest read of the keyboard (PollState's
+  // soldierAsked): the page's gamepads, one a soldier, send only in their soldier's time.
+  // None before the first read and once the back end is gone.
+  static std::optional<int> soldierAsked();
 
  private:
   struct Impl;

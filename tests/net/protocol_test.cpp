@@ -208,6 +208,13 @@ TEST(RelayAddress, ReadAndWrittenBack) {
   }
   // Typed in small letters, as the page takes it.
   EXPECT_EQ(readRelayAddress("ws://a:1/abc23z").code, "ABC23Z");
+  // The address's own reason, after which address it was.
+  try {
+    readRelayAddress("ws://[::1/ABCDEF");
+    ADD_FAILURE() << "taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "bad relay address 'ws://[::1/ABCDEF': an IPv6 address ends with ]");
+  }
 }
 
 TEST(Limits, EveryOptionSetsItsOwnLimitOrSaysWhy) {

@@ -213,6 +213,14 @@ TEST(RedisAddress, ReadsHostAndPortAndRefusesTheRestInOneLine) {
                           "redis://host:63x", "redis://a b:1", "redis://[::1"}) {
     EXPECT_THROW(readRedisAddress(bad), std::invalid_argument) << bad;
   }
+  try {
+    readRedisAddress("redis://host:0/");
+    ADD_FAILURE() << "taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(),
+                 "--directory takes redis://HOST:PORT, not 'redis://host:0/': the port is a "
+                 "number from 1 to 65535");
+  }
 }
 
 }  // namespace
