@@ -1,10 +1,10 @@
 #include <cmath>
 
-#include "text/number_from_text.h"
 #include "machine/palette.h"
 #include "scenes/battlefields.h"
 #include "scenes/scenery.h"
 #include "state/angles.h"
+#include "text/number_from_text.h"
 
 namespace zeva {
 
