@@ -237,13 +237,7 @@ class Run {
     } else if (mode_ == Mode::Follower) {
       replay = std::make_unique<ReplayBackend>(*live, *follower, options_.relayUrl, below);
       // A guest's or a watcher's recording is the host's stream, line for line.
-      if (!options_.recordPath.empty()) {
-        try {
-          follower->recordTo(options_.recordPath);
-        } catch (const std::runtime_error& error) {
-          throw OutputError(error.what());
-        }
-      }
+      if (!options_.recordPath.empty()) follower->recordTo(options_.recordPath);
     } else {
       return below;
     }
@@ -260,12 +254,8 @@ class Run {
     header.muted = settings_.muted;
     RecordingBackend::LineSink stream;
     if (seat) stream = [this](const std::string& line) { seat->streamLine(line); };
-    try {
-      recorder = std::make_unique<RecordingBackend>(*below, options_.recordPath, header,
-                                                    std::move(stream));
-    } catch (const std::runtime_error& error) {
-      throw OutputError(error.what());
-    }
+    recorder =
+        std::make_unique<RecordingBackend>(*below, options_.recordPath, header, std::move(stream));
     if (seat) recorder->markWaits();
     recorder->setSortieDigest(sortieDigests());
     return recorder.get();
